@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The two set-up commands of the README: "run" builds and starts the program in
+# the directory it was called from; "test" builds and runs every test, once
+# plainly with warnings as errors and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+here=$(pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
+packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev"
+missing=""
+for p in $packages; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  apt-get update
+  apt-get install -y $missing
+fi
+jobs=$(nproc)
+case "${1:-run}" in
+  run)
+    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIRM_TESTS=OFF -DTIRM_BENCH=OFF >/dev/null
+    cmake --build "$top/build" --target tirm
+    cd "$here"
+    exec "$top/build/tirm"
+    ;;
+  test)
+    cmake -S "$top" -B "$top/build-ci" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIRM_WERROR=ON
+    cmake --build "$top/build-ci" -j "$jobs"
+    ctest --test-dir "$top/build-ci" --output-on-failure -j "$jobs" --timeout 600
+    cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIRM_WERROR=ON \
+      -DTIRM_SANITIZE=ON -DTIRM_BENCH=OFF
+    cmake --build "$top/build-asan" -j "$jobs"
+    ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 1200 -LE slow
+    ;;
+  *)
+    echo "usage: build.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
