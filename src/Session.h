@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "analysis/TirmProp.h"
+#include "statespace/TirmProp.h"
 #include "net/TirmBase.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
