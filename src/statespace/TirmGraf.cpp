@@ -1,0 +1,8 @@
+// The graph analysis menu.
+#include "statespace/TirmGraf.h"
+
+namespace tirm {
+
+void GraphAnalysisSession(GraphMenuContext&) {}
+
+}  // namespace tirm
