@@ -10,7 +10,7 @@ namespace {
 
 // What decides whether a menu line is shown.
 struct MenuState {
-  GraphResults results;
+  GraphMenuFlags results;
   bool deadStates = false;
   bool badStates = false;
   bool stubborn = false;

@@ -6,26 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/TirmBase.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
-#include "statespace/TirmProp.h"
 
 namespace tirm {
 
-// Everything the graph analysis menu works on. The analysis menu builds it
-// after a successful ComputeGraph; the graph object joins it as soon as the
-// graph's header is published.
-struct GraphMenuContext {
-  Dialogue& dlg;
-  NetOptions& options;
-  Net& net;
-  PropertyTable& properties;
-};
+struct Session;
+class FiringContext;
+class ComputedGraph;
 
-// The graph analysis menu on the graph just computed. It returns when the user
-// leaves it with Q; the graph is discarded (DiscardGraph) before it returns.
-void GraphAnalysisSession(GraphMenuContext& context);
+// The graph analysis menu on the graph just computed (after a successful
+// ComputeGraph, with the firing context it prepared). It returns when the
+// user leaves it with Q; the graph is discarded (DiscardGraph) before it
+// returns.
+void GraphAnalysisSession(Session& session, FiringContext& firing, ComputedGraph& graph);
 
 // ---------------------------------------------------------------------------
 // What the menu and the listings read and do. The menu works only through
@@ -39,7 +33,7 @@ struct GraphArc {
 };
 
 // Results of the construction that decide which menu lines are shown.
-struct GraphResults {
+struct GraphMenuFlags {
   bool complete = false;
   bool total = false;
   bool reduced = false;
@@ -81,7 +75,7 @@ class GraphListingAccess {
   virtual uint32_t DelayOf(uint32_t state) const = 0;
   virtual const std::vector<uint32_t>& DeadStates() const = 0;  // ascending
   virtual const std::vector<uint32_t>& BadStates() const = 0;   // ascending
-  virtual GraphResults Results() const = 0;
+  virtual GraphMenuFlags Results() const = 0;
   // Digits plus one of the largest of 2, the largest capacity and the largest
   // place number.
   virtual uint32_t PlaceColumnWidth() const = 0;

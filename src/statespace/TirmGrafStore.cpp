@@ -3,6 +3,6 @@
 
 namespace tirm {
 
-void GraphAnalysisSession(GraphMenuContext&) {}
+void GraphAnalysisSession(Session&, FiringContext&, ComputedGraph&) {}
 
 }  // namespace tirm
