@@ -78,7 +78,7 @@ void FreePredicate(Predicate& predicate);
 // "Predicate " is written and a file is chosen (category 25) or the predicate
 // is read at the terminal; a wrong file then asks for another one. True when
 // a predicate was read (or the dialogue ended).
-bool ReadPredicate(Dialogue& dlg, const Net& net, const NetOptions& options, Predicate& predicate,
+bool ReadPredicate(Dialogue& dlg, Net& net, const NetOptions& options, Predicate& predicate,
                    std::string_view fileName);
 
 // "Predicate " and a predicate output file (category 25) in the file format.
