@@ -138,7 +138,8 @@ std::span<const uint32_t> StepStore::StepTransitions(StepNumber n) const {
 
 std::vector<uint32_t> StepStore::StepTransitionNumbers(StepNumber n) const {
   std::vector<uint32_t> numbers;
-  for (uint32_t t : StepTransitions(n)) numbers.push_back(t < labels_.size() ? labels_[t].number : t);
+  for (uint32_t t : StepTransitions(n))
+    numbers.push_back(t < labels_.size() ? labels_[t].number : t);
   return numbers;
 }
 
@@ -155,9 +156,9 @@ std::string StepStore::StepText(bool nodeNames, bool colourNames, StepNumber n,
     }
   }
   std::string text;
-  for (const auto& line : NodeEntryLines(entries, nodeNames, columnWidth,
-                                         RightAligned(n, numberWidth) + ":", lineLength, coloured,
-                                         colourNames)) {
+  for (const auto& line :
+       NodeEntryLines(entries, nodeNames, columnWidth, RightAligned(n, numberWidth) + ":",
+                      lineLength, coloured, colourNames)) {
     if (!text.empty()) text += '\n';
     text += line;
   }
@@ -206,20 +207,16 @@ void StepStore::WriteStep(Dialogue& dlg, bool toTerminal, bool nodeNames, bool c
                           StepNumber n, uint32_t columnWidth, uint32_t numberWidth) const {
   const std::string text =
       StepText(nodeNames, colourNames, n, columnWidth, numberWidth, dlg.LineLength(), coloured_);
+  const bool old = toTerminal ? dlg.RedirectToTerminal(true) : dlg.OutputIsTerminal();
   std::size_t from = 0;
   while (from <= text.size()) {
     std::size_t to = text.find('\n', from);
     if (to == std::string::npos) to = text.size();
-    const std::string_view line(text.data() + from, to - from);
-    if (toTerminal) {
-      dlg.TermLn();
-      dlg.TermText(line);
-    } else {
-      dlg.OutLn();
-      dlg.OutText(line);
-    }
+    dlg.OutLn();
+    dlg.OutText(std::string_view(text.data() + from, to - from));
     from = to + 1;
   }
+  if (toTerminal) dlg.RedirectToTerminal(old);
 }
 
 void StepStore::WriteAllSteps(Dialogue& dlg, bool toTerminal, uint32_t columnWidth) const {

@@ -329,8 +329,8 @@ void FiringContext::RestoreInitialMarking() {
   if (savedMarking_.size() != net_.PlaceCount()) return;
   net_.marking = savedMarking_;
   if (timed_ && savedClocks_.size() == net_.PlaceCount()) net_.clocks = savedClocks_;
-  WriteStateToNet(net_.marking, timed_ ? std::span<const uint32_t>(net_.clocks)
-                                       : std::span<const uint32_t>());
+  WriteStateToNet(net_.marking,
+                  timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
 }
 
 void FiringContext::ComputeConditionBag(std::span<const uint32_t> marking) {
@@ -450,8 +450,7 @@ void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<ui
 
 void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
                                      std::vector<uint32_t>& work,
-                                     std::span<const uint32_t> conditionMarking,
-                                     StepList& result) {
+                                     std::span<const uint32_t> conditionMarking, StepList& result) {
   result.Clear();
   if (transitions.empty()) return;
   if (TrySubtract(net_, *this, transitions, work, conditionMarking)) {
@@ -530,10 +529,10 @@ void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint
     for (std::size_t i = 0; i < candidates.size();) {
       const uint32_t t = candidates[i];
       auto sources = net_.Sources(t);
-      const bool joins =
-          net_.conjunction[t]
-              ? std::all_of(sources.begin(), sources.end(), [&](uint32_t s) { return inReach_[s]; })
-              : std::any_of(sources.begin(), sources.end(), [&](uint32_t s) { return inReach_[s]; });
+      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(),
+                                                           [&](uint32_t s) { return inReach_[s]; })
+                                             : std::any_of(sources.begin(), sources.end(),
+                                                           [&](uint32_t s) { return inReach_[s]; });
       if (joins) {
         inReach_[t] = 1;
         reached.push_back(t);

@@ -319,9 +319,8 @@ class FiringContext {
                         std::span<const uint32_t> conditionMarking, StepList& result);
   void GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
                     std::span<const uint32_t> conditionMarking, StepList& result);
-  bool ExtendStep(std::span<const uint32_t> step, uint32_t delay,
-                  std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
-                  StepList& extensions);
+  bool ExtendStep(std::span<const uint32_t> step, uint32_t delay, std::span<const uint32_t> marking,
+                  std::span<const uint32_t> clocks, StepList& extensions);
   void SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
                    std::vector<uint32_t>& reached);
   bool StoreResult(const StepList& list, std::vector<StepNumber>& steps);

@@ -10,8 +10,7 @@ namespace tirm {
 
 // ---------------------------------------------------------------- builder
 
-void CompiledNetBuilder::Place(uint32_t number, uint32_t tokens, uint32_t clock,
-                               std::string name) {
+void CompiledNetBuilder::Place(uint32_t number, uint32_t tokens, uint32_t clock, std::string name) {
   places_.push_back({number, tokens, clock, std::move(name)});
 }
 
@@ -58,8 +57,7 @@ void CompiledNetBuilder::Priority(uint32_t transition, uint32_t priority) {
   if (auto* t = FindRec(transitions_, transition)) t->priority = priority;
 }
 
-void CompiledNetBuilder::ArcTime(uint32_t place, uint32_t transition, uint32_t eft,
-                                 uint32_t lft) {
+void CompiledNetBuilder::ArcTime(uint32_t place, uint32_t transition, uint32_t eft, uint32_t lft) {
   times_.push_back({place, transition, eft, lft});
 }
 
