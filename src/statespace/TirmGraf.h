@@ -142,9 +142,6 @@ std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
 // "toks" and, with time, the row "time", each column in the given width.
 void WriteStatePlaceTable(Dialogue& dlg, const std::vector<PlaceLoad>& places, uint32_t width,
                           bool withTime);
-// Shows the name options and lets the user change them.
-void RunNameOptionsDialogue(Dialogue& dlg, NetOptions& options, bool forPlaces,
-                            bool forTransitions);
 // Copies the session report to the terminal.
 void ShowSessionReportFile(Dialogue& dlg);
 

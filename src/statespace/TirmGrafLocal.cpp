@@ -1,5 +1,5 @@
 // Stand-ins for services of other modules used by the listings: the place
-// table of a state, the name options dialogue and showing the session report.
+// table of a state and showing the session report.
 #include <string>
 
 #include "statespace/TirmGraf.h"
@@ -56,90 +56,6 @@ void WriteStatePlaceTable(Dialogue& dlg, const std::vector<PlaceLoad>& places, u
   if (!withTime) return;
   WriteTableLine(dlg, "time:", continuation, places.size(), perLine,
                  [&](std::size_t i) { dlg.OutNumber(places[i].clock, width); });
-}
-
-// ---------------------------------------------------------------------------
-// Name options
-
-namespace {
-
-struct NameOption {
-  std::string_view text;
-  char letter;
-  bool NetOptions::*flag;
-  bool ofPlaces;
-  bool colourOnly;
-};
-
-constexpr NameOption NameOptionList[] = {
-    {"     transition names ", 'W', &NetOptions::transitionNames, false, false},
-    {"     transition colours ", 'C', &NetOptions::transitionColours, false, true},
-    {"     place names ", 'V', &NetOptions::placeNames, true, false},
-    {"     place colours ", 'F', &NetOptions::placeColours, true, true},
-};
-
-bool OptionOffered(const NameOption& o, const NetOptions& options, bool forPlaces,
-                   bool forTransitions) {
-  if (o.colourOnly && !options.Coloured()) return false;
-  return o.ofPlaces ? forPlaces : forTransitions;
-}
-
-std::string NameOptionLine(const NameOption& o, const NetOptions& options, bool withLetters) {
-  std::string line(o.text);
-  if (!(options.*o.flag)) line += "not ";
-  line += "to be written ";
-  if (withLetters) {
-    if (line.size() < 70) line.append(70 - line.size(), '.');
-    line += o.letter;
-  }
-  return line;
-}
-
-void ShowNameOptions(Dialogue& dlg, const NetOptions& options, bool forPlaces, bool forTransitions,
-                     bool withLetters, bool toTerminal) {
-  auto writeLine = [&](const std::string& text) {
-    if (toTerminal) {
-      dlg.TermText(text, true);
-    } else {
-      dlg.OutText(text);
-      dlg.OutLn();
-    }
-  };
-  writeLine("Current name options are:");
-  for (const NameOption& o : NameOptionList)
-    if (OptionOffered(o, options, forPlaces, forTransitions))
-      writeLine(NameOptionLine(o, options, withLetters));
-}
-
-void ChangeNameOptions(Dialogue& dlg, NetOptions& options, bool forPlaces, bool forTransitions) {
-  for (;;) {
-    char key = UpperLetter(static_cast<char>(dlg.ReadKey()));
-    if (key == EOL || key == '\r' || key == '\n' || key == 'Q') break;
-    dlg.TermChar(key);
-    bool known = false;
-    for (const NameOption& o : NameOptionList) {
-      if (o.letter != key || !OptionOffered(o, options, forPlaces, forTransitions)) continue;
-      options.*o.flag = !(options.*o.flag);
-      known = true;
-    }
-    if (!known) dlg.TermText("\b \b");
-  }
-  dlg.TermLn();
-}
-
-}  // namespace
-
-void RunNameOptionsDialogue(Dialogue& dlg, NetOptions& options, bool forPlaces,
-                            bool forTransitions) {
-  for (;;) {
-    ShowNameOptions(dlg, options, forPlaces, forTransitions, false, true);
-    if (!dlg.AskYesNo("Reset options")) break;
-    ShowNameOptions(dlg, options, forPlaces, forTransitions, true, true);
-    dlg.TermText("Change options by typing the corresponding letters.", true);
-    dlg.TermText(" change > ");
-    ChangeNameOptions(dlg, options, forPlaces, forTransitions);
-  }
-  ShowNameOptions(dlg, options, forPlaces, forTransitions, false, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,7 +82,7 @@ class StoreGraphAccess : public GraphListingAccess {
   }
 
   void NameOptionsDialogue() override {
-    RunNameOptionsDialogue(session_.dlg, session_.options, false, true);
+    session_.options.NameOptionsDialogue(session_.dlg, false, true);
   }
   std::vector<uint32_t> AskTransitions() override {
     NodeChoice choice =
