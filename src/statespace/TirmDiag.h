@@ -1,0 +1,213 @@
+#pragma once
+// The state and graph store: every stored marking and clock vector, every
+// state with its number and every arc labelled with a step number.
+//
+// Vectors are dense: entry i belongs to the i-th place in ascending place
+// number order. Markings (and clock vectors) are packed into a few 64-bit
+// words each, kept in large blocks and found through an open-addressing hash
+// table, so that equal vectors are stored once. Numbers are given in order of
+// first storage: MarkingNumbers and ClockNumbers 1, 2, 3, ..., StateNumbers
+// 1, 2, 3, ... (state 1 is the initial state), arc indices 1, 2, 3, ...; the
+// arcs of one state occupy consecutive indices in the order of its step list.
+// Without time a state's MarkingNumber is its StateNumber.
+//
+// Every operation that needs memory reports failure by its result and sets
+// MemoryExhausted(); no exception leaves the store.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tirm {
+
+using StateNumber = uint32_t;
+using MarkingNumber = uint32_t;
+using ClockNumber = uint32_t;
+using ArcIndex = uint32_t;
+
+// All bits set: the state has no delay (listings omit it).
+inline constexpr uint32_t NoDelay = 4294967295u;
+
+struct Arc {
+  uint32_t step = 0;       // the StepNumber of the step fired
+  StateNumber target = 0;  // 0 while the target has not been computed
+};
+
+// The bytes a graph may take; every block the store allocates is taken from
+// it, so that the search stops with "Memory exhausted!" before the machine's
+// memory runs out.
+struct MemoryBudget {
+  std::size_t limit = SIZE_MAX;
+  std::size_t used = 0;
+  bool Take(std::size_t bytes) {
+    if (bytes > limit - used) return false;
+    used += bytes;
+    return true;
+  }
+  void Give(std::size_t bytes) { used -= bytes < used ? bytes : used; }
+};
+
+// A set of equal-length vectors of 32-bit counts, numbered from 1 in order of
+// first storage. Each place gets a field of a few bits in the packed form; a
+// count that does not fit widens its field and repacks what is stored.
+class VectorStore {
+ public:
+  VectorStore();
+  ~VectorStore();
+  VectorStore(const VectorStore&) = delete;
+  VectorStore& operator=(const VectorStore&) = delete;
+
+  // Empties the store for vectors of the given length. widthHint gives the
+  // first field widths (the largest value expected per place, may be empty).
+  void Init(std::size_t length, std::span<const uint32_t> widthHint = {});
+  void Clear();
+
+  // Enters a vector; the result is its number (new vectors get Count() + 1,
+  // and isNew tells which). 0 when memory ran out (the store is unchanged).
+  uint32_t Store(std::span<const uint32_t> vector, bool& isNew);
+  // The number of a stored vector, 0 when it is not stored.
+  uint32_t Find(std::span<const uint32_t> vector) const;
+  // Writes vector n into out (length Length()); n must be 1 .. Count().
+  void Load(uint32_t n, std::span<uint32_t> out) const;
+  // One entry of vector n without unpacking the rest.
+  uint32_t Entry(uint32_t n, std::size_t index) const;
+
+  uint32_t Count() const { return count_; }
+  std::size_t Length() const { return length_; }
+  // Bytes held by the packed vectors and the hash table.
+  std::size_t BytesUsed() const;
+  // Every allocation is taken from this budget (nullptr: unlimited).
+  void SetBudget(MemoryBudget* budget) { budget_ = budget; }
+  // How often a widened field made the store repack its vectors.
+  uint32_t Repacks() const { return repacks_; }
+
+  struct Impl;
+
+ private:
+  bool Widen(std::span<const uint32_t> v);
+  std::unique_ptr<Impl> impl_;
+  std::size_t length_ = 0;
+  uint32_t count_ = 0;
+  MemoryBudget* budget_ = nullptr;
+  uint32_t repacks_ = 0;
+};
+
+// The store of one computed graph.
+class GraphStore {
+ public:
+  GraphStore();
+  ~GraphStore();
+  GraphStore(const GraphStore&) = delete;
+  GraphStore& operator=(const GraphStore&) = delete;
+
+  // Empties every counter and list, clears MemoryExhausted, DeadStates and
+  // FiredTransitions, and prepares for vectors over the given places
+  // (ascending place numbers). With timed the store keeps clock vectors and
+  // a delay per state. False when memory ran out.
+  bool InitGraphStore(std::span<const uint16_t> placeNumbers, bool timed);
+  // Frees everything; StateCount() becomes 0.
+  void ClearGraphStore();
+  // Messages of the store: memory exhaustion (once per graph) and a
+  // comparison given no stored vector. Empty functions write nothing.
+  struct Messages {
+    std::function<void()> memoryExhausted;
+    std::function<void()> diagramError;
+  };
+  void SetMessages(Messages messages) { messages_ = std::move(messages); }
+  // Memory limit in bytes for the whole store (default: a share of the
+  // machine's physical memory).
+  void SetMemoryLimit(std::size_t bytes);
+
+  // --- vectors
+  // Enters a marking; result its MarkingNumber (isNew when it is new, and then
+  // it is MarkingCount()), 0 on memory exhaustion. Raises the Capacities.
+  MarkingNumber StoreMarking(std::span<const uint32_t> marking, bool& isNew);
+  ClockNumber StoreClocks(std::span<const uint32_t> clocks, bool& isNew);
+  MarkingNumber FindMarking(std::span<const uint32_t> marking) const;
+  ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
+  void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
+  void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;
+  uint32_t TokenCount(MarkingNumber n, std::size_t placeIndex) const;
+  // vector >= stored marking n in every place; greater receives the dense
+  // indices of the places where vector is strictly larger (empty when false).
+  bool VectorCoversStored(std::span<const uint32_t> vector, MarkingNumber n,
+                          std::vector<std::size_t>* greater = nullptr) const;
+  // stored marking n >= vector in every place.
+  bool StoredCoversVector(std::span<const uint32_t> vector, MarkingNumber n) const;
+
+  // --- states and arcs
+  // Appends state StateCount() + 1 with one arc per entry of steps (in that
+  // order, no targets yet) and, with time, its clock vector and delay.
+  // Result: the new StateNumber, 0 on memory exhaustion.
+  StateNumber AddState(MarkingNumber marking, ClockNumber clocks, std::span<const uint32_t> steps,
+                       uint32_t delay = NoDelay);
+  // The state with this marking (and, with time, these clocks), 0 if none.
+  StateNumber FindState(MarkingNumber marking, ClockNumber clocks = 0) const;
+  // Every state whose marking is n (ascending); with time there may be many.
+  std::vector<StateNumber> StatesWithMarking(MarkingNumber n) const;
+
+  bool ValidState(StateNumber s) const { return s >= 1 && s <= stateCount_; }
+  MarkingNumber MarkingOf(StateNumber s) const;
+  ClockNumber ClocksOf(StateNumber s) const;  // 0 without time
+  uint32_t StateDelay(StateNumber s) const;   // NoDelay without time
+  // The state's arcs occupy FirstArc(s) .. FirstArc(s) + ArcCountOf(s) - 1;
+  // FirstArc is 0 when it has no arcs.
+  ArcIndex FirstArc(StateNumber s) const;
+  uint32_t ArcCountOf(StateNumber s) const;
+  bool ValidArc(ArcIndex i) const { return i >= 1 && i <= arcCount_; }
+  const Arc& ArcOf(ArcIndex i) const;
+  void SetArcTarget(ArcIndex i, StateNumber target);
+  // The first arc of s labelled with step, 0 if none.
+  ArcIndex FindArc(StateNumber s, uint32_t step) const;
+  // The marking (and clocks) of state s into out vectors.
+  void LoadState(StateNumber s, std::span<uint32_t> marking, std::span<uint32_t> clocks = {}) const;
+
+  // --- counters and results
+  uint32_t StateCount() const { return stateCount_; }
+  uint32_t ArcCount() const { return arcCount_; }
+  uint32_t MarkingCount() const;
+  uint32_t ClockCount() const;
+  bool Timed() const { return timed_; }
+  std::size_t PlaceCount() const { return placeNumbers_.size(); }
+  std::span<const uint16_t> PlaceNumbers() const { return placeNumbers_; }
+  // Largest token count of each place (dense) in any stored marking.
+  std::span<const uint32_t> Capacities() const { return capacities_; }
+  // The capacity of a place by its number (0 for a number that is no place).
+  uint32_t CapacityOfPlace(uint16_t placeNumber) const;
+  // Dead states, ascending; filled by the construction.
+  const std::vector<StateNumber>& DeadStates() const { return deadStates_; }
+  bool IsDead(StateNumber s) const;
+  void AddDeadState(StateNumber s);
+  // Transitions occurring in some stored step, ascending transition numbers;
+  // set by the construction.
+  const std::vector<uint16_t>& FiredTransitions() const { return firedTransitions_; }
+  void SetFiredTransitions(std::vector<uint16_t> transitions);
+  bool MemoryExhausted() const { return memoryExhausted_; }
+  // Records memory exhaustion (with its message, once) for callers that run
+  // out of memory outside the store.
+  void ReportMemoryExhausted();
+  std::size_t BytesUsed() const;
+
+ private:
+  struct Blocks;
+  bool CheckStored(MarkingNumber n) const;
+
+  Messages messages_;
+  std::vector<uint16_t> placeNumbers_;
+  bool timed_ = false;
+  VectorStore markings_;
+  VectorStore clocks_;
+  std::unique_ptr<Blocks> blocks_;
+  std::vector<uint32_t> capacities_;
+  std::vector<StateNumber> deadStates_;
+  std::vector<uint16_t> firedTransitions_;
+  uint32_t stateCount_ = 0;
+  uint32_t arcCount_ = 0;
+  bool memoryExhausted_ = false;
+  std::size_t memoryLimit_ = SIZE_MAX;
+};
+
+}  // namespace tirm
