@@ -592,7 +592,6 @@ void WriteTransitionHead(Dialogue& dlg, const NetOptions& options, Node& t, Node
 void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
   const std::size_t rows = std::max(node.preArcs.size(), node.postArcs.size());
   for (std::size_t i = 0; i < rows; ++i) {
-    pager.Line();
     if (const BagCell* pre = BagAt(node.preArcs, i)) {
       dlg.WriteName(pre->node->name, false);
       dlg.OutNumber(pre->node->number, 11);
@@ -606,6 +605,7 @@ void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
       dlg.OutChar(' ');
       dlg.WriteName(post->node->name, false);
     }
+    pager.Line();
   }
 }
 
@@ -662,7 +662,6 @@ void ShowSelected(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
     Dialogue::Number n = ReadNumberChecked(dlg);
     if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager))
       dlg.TermText("   not found", true);
-    if (n.ok) dlg.OutLn();
     if (IsKey(n.terminator, 'Q') || n.terminator == '@') return;
   }
 }
@@ -924,6 +923,7 @@ void ShowColouredNode(Dialogue& dlg, Net& net, Aggregate& agg, bool isPlace, Nod
   }
   WriteColouredArcs(dlg, agg, isPlace, true, pager);
   WriteColouredArcs(dlg, agg, isPlace, false, pager);
+  pager.Line();
 }
 
 }  // namespace tirm
