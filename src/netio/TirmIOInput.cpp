@@ -191,7 +191,10 @@ bool InputArcList(Dialogue& dlg, Net& net, Node* node, bool pre) {
       else
         net.SetArc(node, other, weight);
     }
-    if (ends) return n.ok;
+    if (ends) {
+      if (!n.ok) dlg.TermLn();
+      return n.ok;
+    }
   }
 }
 
@@ -305,7 +308,10 @@ void InputIsolatedTransitions(Dialogue& dlg, Net& net) {
         dlg.TermLn();
       }
     }
-    if (IsKey(n.terminator, 'Q')) return;
+    if (IsKey(n.terminator, 'Q')) {
+      dlg.TermLn();
+      return;
+    }
   }
 }
 
@@ -340,7 +346,10 @@ void InputConditions(Dialogue& dlg, Net& net, Node* t) {
         if (IsKey(m.terminator, 'Q')) return;
       }
     }
-    if (IsKey(n.terminator, 'Q')) return;
+    if (IsKey(n.terminator, 'Q')) {
+      dlg.TermLn();
+      return;
+    }
   }
 }
 
