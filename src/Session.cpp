@@ -212,7 +212,12 @@ int RunSession(Session& s) {
     s.dlg.CloseAll();
     return 1;
   } catch (const std::bad_alloc&) {
-    s.dlg.TermText("HALT by Memory exhausted!", true);
+    s.dlg.BothText("HALT by Memory exhausted!", true);
+    s.dlg.CloseAll();
+    return 1;
+  } catch (const std::exception& e) {
+    // A fault that escaped its subsystem still ends with a complete report.
+    s.dlg.BothText(JoinText("HALT by internal error: ", e.what()), true);
     s.dlg.CloseAll();
     return 1;
   }
