@@ -67,7 +67,7 @@ class NodeSet {
     using reference = uint32_t;
 
     Iterator() = default;
-    Iterator(const NodeSet* set, uint32_t member) : set_(set), member_(member) {}
+    Iterator(const NodeSet* set, uint32_t member);
     uint32_t operator*() const { return member_; }
     Iterator& operator++();
     Iterator operator++(int) {
@@ -78,7 +78,10 @@ class NodeSet {
     bool operator==(const Iterator& other) const { return member_ == other.member_; }
 
    private:
+    void Settle();  // member_ := lowest bit left, or the next word's
     const NodeSet* set_ = nullptr;
+    std::size_t word_ = 0;
+    uint64_t bits_ = 0;  // members of word_ not yet visited
     uint32_t member_ = NoNode;
   };
   Iterator begin() const;
