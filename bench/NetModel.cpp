@@ -121,6 +121,27 @@ void BM_DeleteNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteNodes)->Unit(benchmark::kMillisecond);
 
+// The same nodes deleted with one call.
+void BM_DeleteNodesAtOnce(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Net net;
+    Build(net, false);
+    std::vector<Node*> doomed;
+    for (NodeNumber n = 1; n <= Nodes; n += 10) {
+      doomed.push_back(net.FindNode(n, true));
+      doomed.push_back(net.FindNode(n, false));
+    }
+    state.ResumeTiming();
+    net.DeleteNodes(doomed);
+    benchmark::DoNotOptimize(net.PlaceCount());
+    state.PauseTiming();
+    net.ClearNet();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeleteNodesAtOnce)->Unit(benchmark::kMillisecond);
+
 void BM_ClearNet(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();

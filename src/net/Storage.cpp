@@ -230,6 +230,20 @@ void BagRemove(Bag& bag, const Node* node, uint32_t n) {
   }
 }
 
+void BagSet(Bag& bag, Node* node, uint32_t n) {
+  auto& cells = bag.Cells();
+  auto at = BagFind(cells, Key(node));
+  const bool present = at != cells.end() && Key(at->node) == Key(node);
+  if (present && n != 0) {
+    at->count = n;
+  } else if (present) {
+    cells.erase(at);
+    if (cells.empty()) cells = {};
+  } else if (n != 0) {
+    cells.insert(at, BagCell{node, n});
+  }
+}
+
 bool BagHas(const Node* node, const Bag& bag) {
   return BagCount(node, bag) != 0;
 }

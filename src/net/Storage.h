@@ -154,6 +154,8 @@ class Bag {
 void BagAdd(Bag& bag, Node* node, uint32_t n);
 // Subtracts n; the cell goes when n is at least its count (RemoveAll always).
 void BagRemove(Bag& bag, const Node* node, uint32_t n);
+// Sets node's count to n (0 removes the cell).
+void BagSet(Bag& bag, Node* node, uint32_t n);
 bool BagHas(const Node* node, const Bag& bag);
 uint32_t BagCount(const Node* node, const Bag& bag);  // 0 when absent
 Bag BagCopy(const Bag& bag);
