@@ -370,6 +370,12 @@ void Net::RemoveAggregate(bool isPlace, Aggregate* aggregate) {
   list.erase(at);
 }
 
+void Net::ResortAggregates(bool isPlace) {
+  AggregateList& list = aggregates_[isPlace ? 1 : 0];
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& x, const auto& y) { return x->number < y->number; });
+}
+
 void Net::ReleaseAggregates() {
   for (AggregateList& list : aggregates_) {
     for (auto& aggregate : list) UnlinkMembers(*aggregate);

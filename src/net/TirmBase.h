@@ -206,6 +206,8 @@ class Net {
   // Removes the aggregate from its list and frees it; its members stay as
   // plain nodes (their aggregate link is cleared).
   void RemoveAggregate(bool isPlace, Aggregate* aggregate);
+  // Restores the ascending order after aggregate numbers have been changed.
+  void ResortAggregates(bool isPlace);
   // Releases every aggregate of both kinds (the colour structure).
   void ReleaseAggregates();
   ColourRef FindColour(bool isPlace, uint32_t number) const;

@@ -292,6 +292,11 @@ TEST_F(NetTest, AggregatesAscendAndFindColour) {
   EXPECT_EQ(net.FindColour(true, 3).colour, 0u);
   EXPECT_EQ(net.FindColour(true, 8).node, nullptr);  // no node
 
+  a->number = 10;
+  net.ResortAggregates(true);
+  EXPECT_EQ(net.ColouredPlaces().back().get(), a);
+  EXPECT_EQ(net.FindAggregate(true, 10), a);
+
   net.RemoveAggregate(true, a);
   EXPECT_EQ(p1->aggregate, nullptr);
   EXPECT_EQ(net.ColouredPlaceCount(), 3u);
