@@ -1,2 +1,14 @@
 // Builds the session with the real console and runs it.
-int main() { return 0; }
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "Session.h"
+
+int main() {
+  std::unique_ptr<tirm::Console> console = tirm::MakeProcessConsole();
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  auto session = std::make_unique<tirm::Session>(*console, ec ? "." : here);
+  return tirm::RunSession(*session);
+}

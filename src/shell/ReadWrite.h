@@ -23,9 +23,9 @@ inline constexpr uint32_t Infinite32 = 4294967295u;
 
 // Node and net names: exactly 16 characters, blank padded.
 using Name = std::array<char, 16>;
-Name MakeName(std::string_view text);             // cut or padded with blanks
-std::string NameText(const Name& name);            // the 16 characters
-std::string TrimmedName(const Name& name);         // without trailing blanks
+Name MakeName(std::string_view text);       // cut or padded with blanks
+std::string NameText(const Name& name);     // the 16 characters
+std::string TrimmedName(const Name& name);  // without trailing blanks
 
 char UpperLetter(char c);
 std::string JoinText(std::string_view a, std::string_view b);  // cut at 80
@@ -52,8 +52,12 @@ class TextFile {
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
   bool Flush();
-  // One character with the EOL and end-of-file rules.
+  // One character with the EOL and end-of-file rules; the file's last
+  // character itself is delivered as 0.
   char ReadChar();
+  // True once the file has been read to its end (or is not open for reading).
+  bool AtEnd() const { return atEnd_; }
+  bool Failed() const { return failed_; }
   // Skips to the start of the next line.
   void ReadLine();
   // Reads up to count characters with ReadChar; returns the number read.
@@ -61,8 +65,12 @@ class TextFile {
   bool Write(std::string_view bytes);
 
  private:
+  int NextByte();
+
   std::FILE* file_ = nullptr;
   bool reading_ = false;
+  bool atEnd_ = true;
+  bool failed_ = false;
 };
 
 class Dialogue {
@@ -102,6 +110,10 @@ class Dialogue {
     bool ok = false;
   };
   Number ReadNumber();
+  // The number reading of ReadNumber over any source of characters; restart
+  // is called when '?' or backspace takes the number back.
+  template <class Next, class Restart>
+  static Number ParseNumber(Next next, Restart restart);
   void UnreadChar() { charPushedBack_ = true; }
   bool AtLineEnd() const { return lastChar_ == EOL || lastChar_ == 0; }
   char LastChar() const { return lastChar_; }
@@ -124,11 +136,17 @@ class Dialogue {
   bool SessionIsOutput() const { return sessionIsOutput_; }
   bool InputIsTerminal() const { return inputIsTerminal_; }
   bool PagingOn() const { return pagingOn_; }
-  void SetPaging(bool on);
+  void SetPaging(bool on) { pagingOn_ = on; }
+  uint32_t LineCounter() const { return lineCounter_; }
+  // Switches the current output to the terminal (true) or back to the open
+  // output file (false) without closing anything; returns the old setting.
+  // Used for showing a result display on the terminal only.
+  bool RedirectToTerminal(bool toTerminal);
   uint32_t LineLength() const { return lineLength_; }
   void SetLineLength(uint32_t length) { lineLength_ = length; }
   bool LastFileOk() const { return lastFileOk_; }
   bool BatchMode() const { return commands_.BatchMode(); }
+  // Suspends or restores batch mode without touching the recorded keys.
   void SetBatchMode(bool on) { commands_.SetBatchMode(on); }
   CommandBuffer& Commands() { return commands_; }
 
@@ -153,9 +171,18 @@ class Dialogue {
   // Ends the program after a fatal storage exhaustion: the message on the
   // terminal, files closed, then SessionEnd.
   [[noreturn]] void Halt(std::string_view message);
+  // Closes every open file without reopening the session report (fatal ends).
+  void CloseAll();
 
  private:
   void PageLine();
+  void WriteOut(std::string_view bytes);
+  unsigned char ConsoleKey();
+  std::string FileNameEditing(unsigned char first, const std::string& shownDefault,
+                              bool& endedWithBang);
+  void CompleteExtension(std::string& name, const std::string& shownDefault);
+  bool OpenOutputLoop(uint32_t category, bool ask);
+  void OpenInputLoop(uint32_t category, bool ask);
 
   Console& console_;
   std::filesystem::path workDir_;
@@ -175,5 +202,36 @@ class Dialogue {
   CommandBuffer commands_;
   FileNamingState naming_;
 };
+
+template <class Next, class Restart>
+Dialogue::Number Dialogue::ParseNumber(Next next, Restart restart) {
+  for (;;) {
+    Number n;
+    unsigned char c = static_cast<unsigned char>(next());
+    while (c <= 32) {
+      if (c == 0 || c == static_cast<unsigned char>(EOL)) {
+        n.terminator = static_cast<char>(c);
+        return n;
+      }
+      c = static_cast<unsigned char>(next());
+    }
+    if (c == '+') c = static_cast<unsigned char>(next());
+    if (c < '0' || c > '9') {
+      n.terminator = static_cast<char>(c);
+      return n;
+    }
+    while (c >= '0' && c <= '9') {
+      n.value = n.value * 10u + static_cast<uint32_t>(c - '0');
+      c = static_cast<unsigned char>(next());
+    }
+    if (c == '?' || c == 8) {
+      restart();
+      continue;
+    }
+    n.ok = true;
+    n.terminator = static_cast<char>(c);
+    return n;
+  }
+}
 
 }  // namespace tirm

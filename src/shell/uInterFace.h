@@ -64,7 +64,11 @@ class CommandBuffer {
   static constexpr std::size_t Capacity = std::size_t{1} << 24;
 
   bool BatchMode() const { return batch_; }
+  // Suspends or restores batch mode; the keys stay as they are.
   void SetBatchMode(bool on) { batch_ = on; }
+  // The user left batch mode with H: the keys not yet replayed are dropped,
+  // so that the keys typed next follow the ones really replayed.
+  void LeaveBatch();
   // Replay: the next recorded key, or false when the buffer is exhausted
   // (batch mode then ends).
   bool NextKey(unsigned char& key);
@@ -72,8 +76,13 @@ class CommandBuffer {
   void Record(unsigned char key);
   // Starts a new recording (empties the buffer).
   void Clear();
-  // Loads the keys of a command file for replay from position 0.
+  // Loads the keys of a command file for replay from position 0 and switches
+  // batch mode on.
   void LoadForReplay(std::string keys);
+  // The keys of the options line at the head of the buffer, taken for
+  // replaying the options: the index moves past them.
+  std::string_view Remaining() const;
+  void Skip(std::size_t count);
   const std::string& Keys() const { return keys_; }
   std::size_t Index() const { return index_; }
 
