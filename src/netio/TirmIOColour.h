@@ -4,6 +4,7 @@
 // net into a coloured one.
 
 #include <cstdint>
+#include <vector>
 
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
@@ -11,6 +12,7 @@
 namespace tirm {
 
 class Net;
+struct Aggregate;
 
 // Enters a whole coloured net at the terminal.
 void InputColouredNet(Dialogue& dlg, Net& net, const NetOptions& options);
@@ -30,13 +32,24 @@ bool InputColouredNode(Dialogue& dlg, Net& net, const NetOptions& options, bool 
 
 // Arc input modes for the coloured transition with the given number: pre
 // chooses pre-arcs (place to transition) or post-arcs.
-void InputArcs(Dialogue& dlg, Net& net, bool pre, uint32_t transition);
+void InputArcs(Dialogue& dlg, Net& net, const NetOptions& options, bool pre, uint32_t transition);
 
 // Which mode the user switched to when an arc input mode ended.
 enum class ArcMode : char { Copy = 'C', Expression = 'E', Hand = 'H', Quit = 'Q' };
 
 // Arcs by arc expression (copy false) or by copying another node's arcs.
-ArcMode ArcsByExpression(Dialogue& dlg, Net& net, bool pre, bool copy, uint32_t transition);
+ArcMode ArcsByExpression(Dialogue& dlg, Net& net, const NetOptions& options, bool pre, bool copy,
+                         uint32_t transition);
+
+// The place colours that function (I, F, S, M, H, D; shift for I) joins with
+// transition colour r, for a transition of n and a place of m colours.
+std::vector<uint32_t> ExpressionColours(char function, uint32_t shift, uint32_t n, uint32_t m,
+                                        uint32_t r);
+
+// Sets, for every transition colour, the arcs of one term of an arc
+// expression between the coloured place and the coloured transition.
+void ApplyExpressionTerm(Net& net, bool pre, Aggregate& place, Aggregate& transition, char function,
+                         uint32_t shift, uint32_t weight);
 
 // Arcs colour by colour.
 ArcMode ArcsByHand(Dialogue& dlg, Net& net, bool pre, uint32_t transition);

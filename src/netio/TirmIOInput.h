@@ -10,6 +10,8 @@
 namespace tirm {
 
 class Net;
+struct Node;
+struct Aggregate;
 
 // Colour index returned by AskNode when the user answered A: all colours.
 inline constexpr uint32_t AllColours = 0xFFFFFFFFu;
@@ -48,5 +50,58 @@ void ShowNetInfo(Dialogue& dlg, Net& net, const NetOptions& options);
 // the places after the transitions.
 void ShowNodeInfo(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, bool thenOffer,
                   bool select);
+
+// --- pieces shared with the coloured input and the other dialogues
+
+// ReadNumber whose value stops at 4294967295 instead of wrapping, so that a
+// huge typed number is refused rather than taken for a small one.
+Dialogue::Number ReadNumberChecked(Dialogue& dlg);
+
+// False, with a message on the terminal, for a number above 65535: node
+// numbers are 16-bit and a larger one never names another node.
+bool NodeNumberFits(Dialogue& dlg, uint32_t number);
+
+// A backspace over the terminator of a typed number, '.' and the name (up to
+// its first blank, or all 16 characters), on the terminal.
+void ShowNameAfterNumber(Dialogue& dlg, const Name& name, bool upToBlank);
+
+// Sets the condition arc of transition t on place p (0 is kept as a
+// condition of count 0), replacing any earlier one.
+void SetCondition(Node& t, Node* p, uint32_t multiplicity);
+
+// Switches the current output to the terminal, with paging as given, for its
+// lifetime; the output and paging are restored afterwards.
+class TerminalOutput {
+ public:
+  TerminalOutput(Dialogue& dlg, bool paging);
+  ~TerminalOutput();
+  TerminalOutput(const TerminalOutput&) = delete;
+  TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+ private:
+  Dialogue& dlg_;
+  bool paging_;
+  bool wasTerminal_;
+};
+
+// The line count of the node display: a pause when it reaches 21; a digit d
+// then gives d more lines, '0' nine, any other key the count modulo 20.
+class NodeInfoPager {
+ public:
+  explicit NodeInfoPager(Dialogue& dlg) : dlg_(dlg) {}
+  // A line end on the current output, counted.
+  void Line();
+  // Counts lines written by others.
+  void Lines(uint32_t lines);
+
+ private:
+  Dialogue& dlg_;
+  uint32_t count_ = 0;
+};
+
+// The details of one node (black tokens) or coloured node.
+void ShowBlackNode(Dialogue& dlg, Net& net, const NetOptions& options, Node& node,
+                   NodeInfoPager& pager);
+void ShowColouredNode(Dialogue& dlg, Net& net, Aggregate& agg, bool isPlace, NodeInfoPager& pager);
 
 }  // namespace tirm

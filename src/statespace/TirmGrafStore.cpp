@@ -1,8 +1,154 @@
-// The graph analysis menu on the graph held by the program.
+// The graph analysis menu on the graph held by the program: the view of the
+// listings over the graph store, the firing context and the net.
+#include <string>
+
+#include "Session.h"
+#include "firing/TirmFire.h"
+#include "firing/TirmPred.h"
+#include "netio/TirmIOInput.h"
 #include "statespace/TirmGraf.h"
+#include "statespace/TirmRG.h"
 
 namespace tirm {
 
-void GraphAnalysisSession(Session&, FiringContext&, ComputedGraph&) {}
+namespace {
+
+class StoreGraphAccess : public GraphListingAccess {
+ public:
+  StoreGraphAccess(Session& session, FiringContext& firing, ComputedGraph& graph)
+      : session_(session), firing_(firing), graph_(graph), store_(graph.store) {}
+
+  uint32_t StateCount() const override { return store_.StateCount(); }
+  uint32_t ArcCountOf(uint32_t state) const override { return store_.ArcCountOf(state); }
+  GraphArc ArcOf(uint32_t state, uint32_t k) const override {
+    const Arc& arc = store_.ArcOf(store_.FirstArc(state) + k);
+    return {arc.step, arc.target};
+  }
+  uint32_t MarkingNumberOf(uint32_t state) const override { return store_.MarkingOf(state); }
+  uint32_t ClockNumberOf(uint32_t state) const override { return store_.ClocksOf(state); }
+  uint32_t DelayOf(uint32_t state) const override { return store_.StateDelay(state); }
+  const std::vector<uint32_t>& DeadStates() const override { return store_.DeadStates(); }
+  const std::vector<uint32_t>& BadStates() const override { return graph_.results.badStates; }
+  GraphMenuFlags Results() const override {
+    const GraphResults& r = graph_.results;
+    return {r.graphComplete, r.graphTotal, r.graphReduced};
+  }
+  uint32_t PlaceColumnWidth() const override { return graph_.results.placeColumnWidth; }
+  uint32_t LargestTransitionNumber() const override {
+    const std::vector<uint32_t>& numbers = firing_.Compiled().transitionNumbers;
+    return numbers.empty() ? 0 : numbers.back();
+  }
+
+  void LoadState(uint32_t state) override {
+    std::size_t places = store_.PlaceCount();
+    marking_.assign(places, 0);
+    clocks_.assign(store_.Timed() ? places : 0, 0);
+    store_.LoadState(state, marking_, clocks_);
+    firing_.WriteStateToNet(marking_, clocks_);
+  }
+
+  void WritePlaceTable(uint32_t width, bool withTime) override {
+    WriteStatePlaceTable(session_.dlg, PlaceLoads(), width, withTime);
+  }
+
+  std::vector<PlaceLoad> PlaceLoads() const override {
+    std::span<const uint16_t> numbers = store_.PlaceNumbers();
+    std::vector<PlaceLoad> loads(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      loads[i].place = numbers[i];
+      if (i < marking_.size()) loads[i].tokens = marking_[i];
+      if (i < clocks_.size()) loads[i].clock = clocks_[i];
+    }
+    return loads;
+  }
+
+  uint32_t StepCount() const override { return firing_.Steps().StepCount(); }
+  std::vector<uint32_t> StepTransitions(uint32_t step) const override {
+    return firing_.Steps().StepTransitionNumbers(step);
+  }
+  void WriteStep(uint32_t step, uint32_t width) override {
+    const NetOptions& o = session_.options;
+    firing_.Steps().WriteStep(session_.dlg, false, o.transitionNames, o.transitionColours, step,
+                              width);
+  }
+  void WriteAllSteps(uint32_t width) override {
+    firing_.Steps().WriteAllSteps(session_.dlg, false, width);
+  }
+  std::vector<TransitionColour> TransitionColours() const override {
+    std::vector<TransitionColour> colours;
+    for (const TransitionLabel& label : firing_.Compiled().transitionLabels)
+      colours.push_back({label.number, label.aggregate, label.colour});
+    return colours;
+  }
+
+  void NameOptionsDialogue() override {
+    session_.options.NameOptionsDialogue(session_.dlg, false, true);
+  }
+  std::vector<uint32_t> AskTransitions() override {
+    NodeChoice choice =
+        AskNode(session_.dlg, session_.net, session_.options, false, session_.options.Coloured());
+    if (choice.node == NoNode) return {};
+    return {choice.node};
+  }
+  bool ReadPredicate() override {
+    predicate_.Free();
+    bool ok = tirm::ReadPredicate(session_.dlg, session_.net, session_.options, predicate_, "");
+    return ok && !predicate_.Empty();
+  }
+  bool EvaluatePredicate() override {
+    uint32_t number = 0;
+    return tirm::EvaluatePredicate(predicate_, marking_, clocks_, number);
+  }
+  void FreePredicate() override { tirm::FreePredicate(predicate_); }
+  bool WriteStatePredicate(const std::vector<StateConjunction>& conjunctions) override {
+    Predicate predicate;
+    for (const StateConjunction& c : conjunctions) predicate.AddConjunctionBack(ConjunctionOf(c));
+    WritePredicateFile(session_.dlg, session_.net, session_.options, predicate);
+    return true;
+  }
+  void ShowPropertyLine() override {
+    session_.properties.ShowProperties(session_.dlg, session_.options, false, true);
+  }
+  void ShowSessionReport() override { ShowSessionReportFile(session_.dlg); }
+  void DiscardGraph() override { tirm::DiscardGraph(session_, firing_, graph_); }
+
+ private:
+  PredicateConjunction ConjunctionOf(const StateConjunction& c) const {
+    PredicateConjunction conjunction;
+    conjunction.number = c.state;
+    for (uint32_t i = 0; i < c.places.size(); ++i)
+      conjunction.atoms.push_back(Atom(c.places[i].place, i, c.places[i].tokens, false));
+    if (!store_.Timed()) return conjunction;
+    for (uint32_t i = 0; i < c.places.size(); ++i)
+      if (c.places[i].tokens != 0)
+        conjunction.atoms.push_back(Atom(c.places[i].place, i, c.places[i].clock, true));
+    return conjunction;
+  }
+
+  static PredicateAtom Atom(uint32_t place, uint32_t index, uint32_t value, bool timeAtom) {
+    PredicateAtom atom;
+    atom.timeAtom = timeAtom;
+    atom.place = static_cast<uint16_t>(place);
+    atom.placeIndex = index;
+    atom.lower = value;
+    atom.upper = value;
+    return atom;
+  }
+
+  Session& session_;
+  FiringContext& firing_;
+  ComputedGraph& graph_;
+  GraphStore& store_;
+  std::vector<uint32_t> marking_;
+  std::vector<uint32_t> clocks_;
+  Predicate predicate_;
+};
+
+}  // namespace
+
+void GraphAnalysisSession(Session& session, FiringContext& firing, ComputedGraph& graph) {
+  StoreGraphAccess access(session, firing, graph);
+  RunGraphMenu(session.dlg, session.options, access);
+}
 
 }  // namespace tirm
