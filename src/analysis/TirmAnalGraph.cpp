@@ -2,15 +2,25 @@
 #include "analysis/TirmAnalGraph.h"
 
 #include "Session.h"
+#include "firing/TirmFire.h"
+#include "statespace/TirmGraf.h"
+#include "statespace/TirmRG.h"
 
 namespace tirm {
 
-void AnalysisReachabilityGraph(Session&) {
-  // Wired to ReachabilityGraph and GraphAnalysisSession once they are in.
+void AnalysisReachabilityGraph(Session& session) {
+  FiringContext firing(session.dlg, session.options);
+  ComputedGraph graph;
+  // The graph analysis menu discards the graph when it is left.
+  if (ReachabilityGraph(session, firing, graph))
+    GraphAnalysisSession(session, firing, graph);
+  else
+    DiscardGraph(session, firing, graph);
 }
 
 void AnalysisDiscardSymmetries(Session&) {
-  // The symmetries are kept by the graph options; nothing is held here yet.
+  // Symmetries live with the graph options of one construction; a store of
+  // them across constructions joins here when they are computed.
 }
 
 }  // namespace tirm
