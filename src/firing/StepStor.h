@@ -26,6 +26,14 @@ struct TransitionLabel {
   uint32_t colour = 0;        // position in the aggregate, from 1
 };
 
+// The lines the node-set writer gives for transitions: the label, then every
+// entry in width followed by '.' and its name (names shown, name not blank)
+// and ','; continuation lines start with five blanks. Coloured tokens write
+// the coloured transition, ';' and the colour position instead.
+std::vector<std::string> NodeEntryLines(const std::vector<TransitionLabel>& entries, bool nodeNames,
+                                        uint32_t width, std::string label, uint32_t lineLength,
+                                        bool coloured = false, bool colourNames = false);
+
 class StepStore {
  public:
   StepStore();
@@ -34,6 +42,8 @@ class StepStore {
   // prepared); the writers use them.
   void SetLabels(std::vector<TransitionLabel> labels) { labels_ = std::move(labels); }
   const std::vector<TransitionLabel>& Labels() const { return labels_; }
+  // Coloured tokens: steps are written by coloured transition and colour.
+  void SetColoured(bool on) { coloured_ = on; }
 
   // Stores the step given by its transitions' dense indices in strictly
   // ascending order and returns its StepNumber; an empty step gives 0. On
@@ -85,6 +95,7 @@ class StepStore {
   std::vector<uint32_t> table_;   // open addressing: StepNumber or 0
   std::size_t wordLimit_;
   bool outOfMemory_ = false;
+  bool coloured_ = false;
 };
 
 }  // namespace tirm

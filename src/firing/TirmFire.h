@@ -91,7 +91,46 @@ struct CompiledNet {
 
 // Builds the compiled form of the net with its current marking and clock
 // positions (arc intervals all [0, oo] until an arc-time table is applied).
-CompiledNet CompileNet(const Net& net);
+CompiledNet CompileNet(const Net& net, bool coloured);
+
+// Builds a compiled net from node numbers (generated nets and tests).
+class CompiledNetBuilder {
+ public:
+  void Place(uint32_t number, uint32_t tokens = 0, uint32_t clock = 0, std::string name = "");
+  void Transition(uint32_t number, std::string name = "");
+  void Pre(uint32_t place, uint32_t transition, uint32_t weight = 1);
+  void Post(uint32_t transition, uint32_t place, uint32_t weight = 1);
+  void Condition(uint32_t place, uint32_t transition, uint32_t weight = 1);
+  void Signal(uint32_t source, uint32_t target);
+  void Conjunction(uint32_t transition);
+  void Greedy(uint32_t transition);
+  void Priority(uint32_t transition, uint32_t priority);
+  void ArcTime(uint32_t place, uint32_t transition, uint32_t eft, uint32_t lft);
+  CompiledNet Build() const;
+
+ private:
+  struct Arc {
+    uint32_t place, transition, weight;
+  };
+  struct Timed {
+    uint32_t place, transition, eft, lft;
+  };
+  struct PlaceRec {
+    uint32_t number, tokens, clock;
+    std::string name;
+  };
+  struct TransRec {
+    uint32_t number;
+    std::string name;
+    bool conjunction = false, greedy = false;
+    uint32_t priority = 0;
+  };
+  std::vector<PlaceRec> places_;
+  std::vector<TransRec> transitions_;
+  std::vector<Arc> pre_, post_, cond_;
+  std::vector<std::pair<uint32_t, uint32_t>> signals_;  // source, target
+  std::vector<Timed> times_;
+};
 
 // A list of steps, each an ascending list of dense transition indices, kept
 // flat so that reuse does not allocate.
@@ -260,25 +299,32 @@ class FiringContext {
   void SetListLimit(std::size_t words) { listLimit_ = words; }
 
  private:
-  struct Scratch;
   bool Prepare();
+  void BuildSignalClosure();
   bool PrepareTransitions();
-  void PrepareGreediness();
   void PreparePriorities();
   void BuildConflictClusters();
-  void BuildSignalClosure();
+  void PrepareTimes();
   void PrepareDiamonds();
+  // net-side pieces (the net's state and messages that name transitions)
+  void ResetForcedPriorities(const std::vector<uint32_t>& transitions);
+  void WriteTransitionSet(const std::vector<uint32_t>& transitions);
+  void WriteClockStopTimes();
+
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);
-  bool SingleSteps(StepList& result);
-  bool AllSubsetSteps(std::span<const uint32_t> marking, StepList& result);
+  void SingleSteps(StepList& result);
+  void AllSubsetSteps(std::span<const uint32_t> marking, StepList& result);
+  void MaximalSubsetsOn(std::span<const uint32_t> transitions, std::vector<uint32_t>& work,
+                        std::span<const uint32_t> conditionMarking, StepList& result);
+  void GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
+                    std::span<const uint32_t> conditionMarking, StepList& result);
+  bool ExtendStep(std::span<const uint32_t> step, uint32_t delay, std::span<const uint32_t> marking,
+                  std::span<const uint32_t> clocks, StepList& extensions);
+  void SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
+                   std::vector<uint32_t>& reached);
   bool StoreResult(const StepList& list, std::vector<StepNumber>& steps);
   void Exploded();
-  void SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
-                   std::vector<uint32_t>& reached) const;
-  void GroupSubsets(std::span<const uint32_t> group, std::span<const uint32_t> tokens,
-                    std::span<const uint32_t> conditionMarking, StepList& result);
-  void WriteClockStopTimes();
 
   Dialogue& dlg_;
   const NetOptions& options_;
@@ -318,8 +364,9 @@ class FiringContext {
   std::vector<uint32_t> enabledGreedy_;
   std::vector<uint32_t> scratch_;
   std::vector<uint32_t> reduced_;
-  StepList result_, maximal_, work_, extended_, kept_;
-  std::vector<uint32_t> buffer_, buffer2_;
+  std::vector<uint32_t> forcedCandidates_;
+  std::vector<uint8_t> inReach_;
+  StepList result_, maximal_;
 };
 
 }  // namespace tirm

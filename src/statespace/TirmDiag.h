@@ -16,13 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace tirm {
-
-class Dialogue;
 
 using StateNumber = uint32_t;
 using MarkingNumber = uint32_t;
@@ -35,6 +34,20 @@ inline constexpr uint32_t NoDelay = 4294967295u;
 struct Arc {
   uint32_t step = 0;       // the StepNumber of the step fired
   StateNumber target = 0;  // 0 while the target has not been computed
+};
+
+// The bytes a graph may take; every block the store allocates is taken from
+// it, so that the search stops with "Memory exhausted!" before the machine's
+// memory runs out.
+struct MemoryBudget {
+  std::size_t limit = SIZE_MAX;
+  std::size_t used = 0;
+  bool Take(std::size_t bytes) {
+    if (bytes > limit - used) return false;
+    used += bytes;
+    return true;
+  }
+  void Give(std::size_t bytes) { used -= bytes < used ? bytes : used; }
 };
 
 // A set of equal-length vectors of 32-bit counts, numbered from 1 in order of
@@ -66,15 +79,20 @@ class VectorStore {
   std::size_t Length() const { return length_; }
   // Bytes held by the packed vectors and the hash table.
   std::size_t BytesUsed() const;
-  // Stops further growth beyond this many bytes (memory exhaustion).
-  void SetByteLimit(std::size_t limit) { byteLimit_ = limit; }
+  // Every allocation is taken from this budget (nullptr: unlimited).
+  void SetBudget(MemoryBudget* budget) { budget_ = budget; }
+  // How often a widened field made the store repack its vectors.
+  uint32_t Repacks() const { return repacks_; }
+
+  struct Impl;
 
  private:
-  struct Impl;
+  bool Widen(std::span<const uint32_t> v);
   std::unique_ptr<Impl> impl_;
   std::size_t length_ = 0;
   uint32_t count_ = 0;
-  std::size_t byteLimit_ = SIZE_MAX;
+  MemoryBudget* budget_ = nullptr;
+  uint32_t repacks_ = 0;
 };
 
 // The store of one computed graph.
@@ -92,9 +110,13 @@ class GraphStore {
   bool InitGraphStore(std::span<const uint16_t> placeNumbers, bool timed);
   // Frees everything; StateCount() becomes 0.
   void ClearGraphStore();
-  // The current output for the messages of memory exhaustion and of a
-  // comparison with no stored vector (nullptr: no messages).
-  void SetDialogue(Dialogue* dlg) { dlg_ = dlg; }
+  // Messages of the store: memory exhaustion (once per graph) and a
+  // comparison given no stored vector. Empty functions write nothing.
+  struct Messages {
+    std::function<void()> memoryExhausted;
+    std::function<void()> diagramError;
+  };
+  void SetMessages(Messages messages) { messages_ = std::move(messages); }
   // Memory limit in bytes for the whole store (default: a share of the
   // machine's physical memory).
   void SetMemoryLimit(std::size_t bytes);
@@ -171,10 +193,9 @@ class GraphStore {
 
  private:
   struct Blocks;
-  bool WithinLimit();
   bool CheckStored(MarkingNumber n) const;
 
-  Dialogue* dlg_ = nullptr;
+  Messages messages_;
   std::vector<uint16_t> placeNumbers_;
   bool timed_ = false;
   VectorStore markings_;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "statespace/TirmDiag.h"
@@ -33,6 +34,15 @@ struct GraphReductions {
   std::function<void()> freeSymmetries;
   // Called by DiscardGraph: frees the terminal strongly connected components.
   std::function<void()> freeComponents;
+  // Ends the stubborn reduction when the user interrupts it.
+  std::function<void()> stubbornRelease;
+  // With the symmetrical reduction: the stored state that is the image of
+  // the marking (and clocks) under some symmetry, 0 if none.
+  std::function<StateNumber(std::span<const uint32_t>, std::span<const uint32_t>)> findSymmetric;
+  // With the symmetrical reduction: whether the initial state is symmetric,
+  // and the transitions equivalent to fired ones (removed from the dead).
+  std::function<bool()> initialSymmetric;
+  std::function<std::vector<uint16_t>(const std::vector<uint16_t>& fired)> equivalentToFired;
   char symmetryStatus = '?';
   uint32_t symmetryGenerators = 0;
 };

@@ -1,0 +1,872 @@
+// The firing rule: preparation of the context, concession, maximal enabled
+// subsets, signals, the enabled steps of a state and the firing of a step.
+#include "firing/TirmFire.h"
+
+#include <algorithm>
+#include <new>
+
+#include "netio/TirmOpts.h"
+#include "shell/ReadWrite.h"
+
+namespace tirm {
+
+namespace {
+
+constexpr std::size_t DefaultListLimit = std::size_t{1} << 24;
+
+// Thrown inside the step computation when a list would outgrow its limit;
+// caught in ComputeEnabledSteps and turned into " steplist exploded ".
+struct ListExploded {};
+
+bool Meets(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j)
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+bool Subset(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  return std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+void Union(std::span<const uint32_t> a, std::span<const uint32_t> b, std::vector<uint32_t>& out) {
+  out.clear();
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+}
+
+uint32_t ClampedSum(uint32_t a, uint32_t b) {
+  const uint64_t sum = uint64_t{a} + b;
+  return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+}
+
+}  // namespace
+
+void StepList::Reverse() {
+  std::vector<uint32_t> words;
+  std::vector<uint32_t> begin{0};
+  words.reserve(words_.size());
+  begin.reserve(begin_.size());
+  for (uint32_t i = Size(); i-- > 0;) {
+    auto step = (*this)[i];
+    words.insert(words.end(), step.begin(), step.end());
+    begin.push_back(static_cast<uint32_t>(words.size()));
+  }
+  words_.swap(words);
+  begin_.swap(begin);
+}
+
+void CompiledNet::Finish() {
+  const uint32_t places = PlaceCount();
+  const uint32_t transitions = TransitionCount();
+  auto indexOf = [](const std::vector<uint32_t>& numbers, std::vector<uint32_t>& index) {
+    const uint32_t highest = numbers.empty() ? 0 : numbers.back();
+    index.assign(highest + 1, NoIndex);
+    for (uint32_t i = 0; i < numbers.size(); ++i) index[numbers[i]] = i;
+  };
+  indexOf(placeNumbers, placeIndex);
+  indexOf(transitionNumbers, transitionIndex);
+  auto complete = [](Spans& spans, uint32_t count) {
+    if (spans.begin.size() < count + 1) spans.begin.resize(count + 1, spans.begin.back());
+  };
+  complete(pre, transitions);
+  complete(post, transitions);
+  complete(cond, transitions);
+  complete(sources, transitions);
+  if (preEft.size() != preArcs.size()) preEft.assign(preArcs.size(), 0);
+  if (preLft.size() != preArcs.size()) preLft.assign(preArcs.size(), InfiniteDelay);
+  conjunction.resize(transitions, 0);
+  greedy.resize(transitions, 0);
+  priority.resize(transitions, 0);
+  marking.resize(places, 0);
+  clocks.resize(places, 0);
+  // consumers per place, ascending by transition
+  consumersOf.begin.assign(places + 1, 0);
+  for (const auto& arc : preArcs) ++consumersOf.begin[arc.place + 1];
+  for (uint32_t p = 0; p < places; ++p) consumersOf.begin[p + 1] += consumersOf.begin[p];
+  consumers.assign(preArcs.size(), 0);
+  std::vector<uint32_t> fill(consumersOf.begin.begin(), consumersOf.begin.end() - 1);
+  for (uint32_t t = 0; t < transitions; ++t)
+    for (const auto& arc : Pre(t)) consumers[fill[arc.place]++] = t;
+  if (transitionLabels.size() != transitions) {
+    transitionLabels.resize(transitions);
+    for (uint32_t t = 0; t < transitions; ++t) transitionLabels[t].number = transitionNumbers[t];
+  }
+  placeNames.resize(places);
+}
+
+// ---------------------------------------------------------------- context
+
+FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
+    : dlg_(dlg), options_(options), listLimit_(DefaultListLimit) {}
+
+FiringContext::~FiringContext() {
+  if (initialised_) ReleaseFiring();
+}
+
+std::span<const uint32_t> FiringContext::SignalClosure(uint32_t t) const {
+  return {closureWords_.data() + closure_.begin[t], closure_.Size(t)};
+}
+
+void FiringContext::PrepareFiring(CompiledNet net) {
+  if (initialised_) return;
+  source_ = nullptr;
+  net_ = std::move(net);
+  Prepare();
+}
+
+void FiringContext::BuildSignalClosure() {
+  const uint32_t count = net_.TransitionCount();
+  // direct successors: s signals t when s is a source of t
+  std::vector<std::vector<uint32_t>> reach(count);
+  for (uint32_t t = 0; t < count; ++t)
+    for (uint32_t s : net_.Sources(t)) reach[s].push_back(t);
+  closure_.begin.assign(1, 0);
+  closureWords_.clear();
+  std::vector<uint8_t> seen(count, 0);
+  std::vector<uint32_t> stack;
+  for (uint32_t j = 0; j < count; ++j) {
+    std::fill(seen.begin(), seen.end(), 0);
+    std::vector<uint32_t> found;
+    stack.assign(reach[j].begin(), reach[j].end());
+    while (!stack.empty()) {
+      const uint32_t t = stack.back();
+      stack.pop_back();
+      if (seen[t]) continue;
+      seen[t] = 1;
+      found.push_back(t);
+      stack.insert(stack.end(), reach[t].begin(), reach[t].end());
+    }
+    std::sort(found.begin(), found.end());
+    closureWords_.insert(closureWords_.end(), found.begin(), found.end());
+    closure_.begin.push_back(static_cast<uint32_t>(closureWords_.size()));
+  }
+}
+
+bool FiringContext::PrepareTransitions() {
+  bool warned = false;
+  hasConditionPlaces_ = !net_.condArcs.empty();
+  spontaneous_.clear();
+  isGreedy_.assign(net_.TransitionCount(), 0);
+  std::vector<uint32_t> greedyList;
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    if (IsForced(t)) {
+      auto closure = SignalClosure(t);
+      if (!warned && std::binary_search(closure.begin(), closure.end(), t)) {
+        dlg_.BothText("Warning: There is a signal circuit!", true);
+        warned = true;
+      }
+      continue;
+    }
+    spontaneous_.push_back(t);
+    if (options_.greediness && net_.greedy[t]) {
+      greedyList.push_back(t);
+      isGreedy_[t] = 1;
+    }
+  }
+  greedyInUse_ = !greedyList.empty();
+  if (spontaneous_.empty()) {
+    dlg_.TermText(" No spontaneous transition found!", true);
+    return false;
+  }
+  if (options_.greediness && (greedyList.empty() || greedyList == spontaneous_)) {
+    dlg_.BothText("Greediness of transitions can be ignored.", true);
+    greedyInUse_ = false;
+    std::fill(isGreedy_.begin(), isGreedy_.end(), 0);
+  }
+  return true;
+}
+
+void FiringContext::PreparePriorities() {
+  prioritiesMatter_ = false;
+  if (!options_.priorities || options_.greediness) return;
+  const uint32_t first = net_.priority[spontaneous_.front()];
+  const bool differ = std::any_of(spontaneous_.begin(), spontaneous_.end(),
+                                  [&](uint32_t t) { return net_.priority[t] != first; });
+  if (!differ) {
+    dlg_.BothText("Priorities of transitions can be ignored.", true);
+    return;
+  }
+  prioritiesMatter_ = true;
+  std::vector<uint32_t> reset;
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    if (IsForced(t) && net_.priority[t] != 0) {
+      net_.priority[t] = 0;
+      reset.push_back(t);
+    }
+  }
+  if (reset.empty()) return;
+  ResetForcedPriorities(reset);
+  dlg_.TermText("Priorities of forced transitions will be ignored (set to 0):", false);
+  WriteTransitionSet(reset);
+}
+
+void FiringContext::BuildConflictClusters() {
+  // Clusters are the transitions joined by shared pre-places; merging later
+  // clusters into earlier ones keeps each at the place of its lowest member.
+  const uint32_t count = net_.TransitionCount();
+  std::vector<uint32_t> parent(count);
+  for (uint32_t t = 0; t < count; ++t) parent[t] = t;
+  auto root = [&](uint32_t t) {
+    while (parent[t] != t) t = parent[t] = parent[parent[t]];
+    return t;
+  };
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p) {
+    auto users = net_.Consumers(p);
+    for (std::size_t i = 1; i < users.size(); ++i) {
+      const uint32_t a = root(users[0]);
+      const uint32_t b = root(users[i]);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  clusterOf_.assign(count, 0);
+  std::vector<uint32_t> order(count, NoIndex);
+  uint32_t clusters = 0;
+  for (uint32_t t = 0; t < count; ++t) {
+    const uint32_t r = root(t);
+    if (order[r] == NoIndex) order[r] = clusters++;
+    clusterOf_[t] = order[r];
+  }
+  std::vector<std::vector<uint32_t>> members(clusters);
+  for (uint32_t t = 0; t < count; ++t) members[clusterOf_[t]].push_back(t);
+  clusters_.Clear();
+  for (const auto& m : members) clusters_.Add(m);
+}
+
+void FiringContext::PrepareDiamonds() {
+  sensitive_ = true;
+  if (rule_ == 'S' || options_.synchros || timed_ || options_.priorities) {
+    diamondRequest_ = false;
+    return;
+  }
+  const bool forced = spontaneous_.size() != net_.TransitionCount();
+  if (!greedyInUse_ && !forced && !hasConditionPlaces_) {
+    dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
+    sensitive_ = false;
+    return;
+  }
+  if ((rule_ == 'D' || diamondRequest_) && extensions_->HasDiamondTables()) {
+    dlg_.TermText("Initializing diamond reduction...", false);
+    const bool sensitive = extensions_->PrepareDiamonds(*this);
+    dlg_.TermText("done.", true);
+    sensitive_ = greedyInUse_ || sensitive;
+    if (!sensitive_)
+      dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
+  }
+}
+
+bool FiringContext::Prepare() {
+  outOfMemory_ = false;
+  timed_ = options_.arcTimed;
+  rule_ = options_.EffectiveRule();
+  try {
+    if (net_.TransitionCount() == 0) {
+      dlg_.TermText("No space for firing.", true);
+      outOfMemory_ = true;
+      return false;
+    }
+    BuildSignalClosure();
+    if (!PrepareTransitions()) {
+      outOfMemory_ = true;
+      ReleaseFiring();
+      return false;
+    }
+    if (hasConditionPlaces_) ComputeConditionBag(net_.marking);
+    PreparePriorities();
+    BuildConflictClusters();
+    if (timed_) PrepareTimes();
+    SaveInitialMarking();
+    steps_.SetLabels(net_.transitionLabels);
+    steps_.SetColoured(options_.Coloured());
+    initialised_ = true;
+    allSynchronised_ = false;
+    if (options_.synchros) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
+    PrepareDiamonds();
+  } catch (const std::bad_alloc&) {
+    dlg_.TermText("No space for firing.", true);
+    outOfMemory_ = true;
+    ReleaseFiring();
+    return false;
+  }
+  return true;
+}
+
+void FiringContext::ReleaseFiring() {
+  if (!savedMarking_.empty() || initialised_) RestoreInitialMarking();
+  extensions_->ReleaseTables(*this);
+  steps_.ResetStepStore();
+  initialised_ = false;
+  greedyInUse_ = false;
+  prioritiesMatter_ = false;
+  allSynchronised_ = false;
+  sensitive_ = true;
+  spontaneous_.clear();
+  clusters_.Clear();
+  conditionBag_.clear();
+  savedMarking_.clear();
+  savedClocks_.clear();
+  source_ = nullptr;
+}
+
+// ---------------------------------------------------------------- state
+
+void FiringContext::SaveInitialMarking() {
+  if (timed_) {
+    for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+      if (net_.marking[p] == 0) net_.clocks[p] = 0;
+    WriteStateToNet(net_.marking, net_.clocks);
+  }
+  savedMarking_ = net_.marking;
+  savedClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
+}
+
+void FiringContext::RestoreInitialMarking() {
+  if (savedMarking_.size() != net_.PlaceCount()) return;
+  net_.marking = savedMarking_;
+  if (timed_ && savedClocks_.size() == net_.PlaceCount()) net_.clocks = savedClocks_;
+  WriteStateToNet(net_.marking,
+                  timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
+}
+
+void FiringContext::ComputeConditionBag(std::span<const uint32_t> marking) {
+  conditionBag_.clear();
+  if (!hasConditionPlaces_) return;
+  std::vector<uint8_t> isCondition(net_.PlaceCount(), 0);
+  for (const auto& arc : net_.condArcs) isCondition[arc.place] = 1;
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+    if (isCondition[p] && marking[p] != 0) conditionBag_.push_back({p, marking[p]});
+}
+
+// ---------------------------------------------------------------- concession
+
+bool FiringContext::HasConcession(uint32_t t, bool timeTest, uint32_t delay,
+                                  std::span<const uint32_t> tokens,
+                                  std::span<const uint32_t> conditionMarking,
+                                  std::span<const uint32_t> clocks) const {
+  const uint32_t first = net_.pre.begin[t];
+  const uint32_t last = net_.pre.begin[t + 1];
+  for (uint32_t i = first; i < last; ++i) {
+    const PlaceWeight arc = net_.preArcs[i];
+    if (tokens[arc.place] < arc.weight) return false;
+    if (timeTest && timed_) {
+      const uint64_t age = uint64_t{clocks[arc.place]} + delay;
+      if (age < net_.preEft[i] || age > net_.preLft[i]) return false;
+    }
+  }
+  for (const auto& arc : net_.Conditions(t))
+    if (conditionMarking[arc.place] < arc.weight) return false;
+  return true;
+}
+
+namespace {
+
+// Trial subtraction on a working copy of the token loads; the copy is the same
+// before and after.
+bool TrySubtract(const CompiledNet& net, const FiringContext& ctx,
+                 std::span<const uint32_t> transitions, std::vector<uint32_t>& work,
+                 std::span<const uint32_t> conditionMarking) {
+  std::size_t done = 0;
+  bool ok = true;
+  for (; done < transitions.size(); ++done) {
+    const uint32_t t = transitions[done];
+    if (!ctx.HasConcession(t, false, 0, work, conditionMarking, {})) {
+      ok = false;
+      break;
+    }
+    for (const auto& arc : net.Pre(t)) work[arc.place] -= arc.weight;
+  }
+  for (std::size_t i = 0; i < done; ++i)
+    for (const auto& arc : net.Pre(transitions[i])) work[arc.place] += arc.weight;
+  return ok;
+}
+
+}  // namespace
+
+bool FiringContext::JointlyEnabled(std::span<const uint32_t> transitions,
+                                   std::span<const uint32_t> tokens,
+                                   std::span<const uint32_t> conditionMarking) {
+  scratch_.assign(tokens.begin(), tokens.end());
+  return TrySubtract(net_, *this, transitions, scratch_, conditionMarking);
+}
+
+// ---------------------------------------------------------------- maximal subsets
+
+namespace {
+
+// Empties every entry contained in another: for each live entry E in order
+// and each later live F, E inside F empties E, else F inside E empties F.
+// Returns the live entries in order (an emptied equal set is the earlier one).
+void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& out) {
+  const uint32_t n = list.Size();
+  for (uint32_t e = 0; e < n; ++e) {
+    if (!alive[e]) continue;
+    for (uint32_t f = e + 1; f < n; ++f) {
+      if (!alive[f]) continue;
+      if (Subset(list[e], list[f])) {
+        alive[e] = 0;
+        break;
+      }
+      if (Subset(list[f], list[e])) alive[f] = 0;
+    }
+  }
+  for (uint32_t e = 0; e < n; ++e)
+    if (alive[e] && !list[e].empty()) out.Add(list[e]);
+}
+
+}  // namespace
+
+void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
+                                 std::span<const uint32_t> conditionMarking, StepList& result) {
+  StepList entries;
+  std::vector<uint8_t> alive;
+  for (std::size_t i = group.size(); i-- > 0;) {
+    const uint32_t single = group[i];
+    entries.Add(std::span<const uint32_t>(&single, 1));
+    alive.push_back(1);
+  }
+  std::vector<uint32_t> grown;
+  for (uint32_t e = 0; e < entries.Size(); ++e) {
+    const uint32_t highest = entries[e].back();
+    bool extended = false;
+    for (uint32_t u : group) {
+      if (u <= highest) continue;
+      grown.assign(entries[e].begin(), entries[e].end());
+      grown.push_back(u);
+      if (!TrySubtract(net_, *this, grown, work, conditionMarking)) continue;
+      if (entries.Words() + grown.size() > listLimit_) throw ListExploded{};
+      entries.Add(grown);
+      alive.push_back(1);
+      extended = true;
+    }
+    if (extended) alive[e] = 0;
+  }
+  KeepMaximal(entries, alive, result);
+}
+
+void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
+                                     std::vector<uint32_t>& work,
+                                     std::span<const uint32_t> conditionMarking, StepList& result) {
+  result.Clear();
+  if (transitions.empty()) return;
+  if (TrySubtract(net_, *this, transitions, work, conditionMarking)) {
+    result.Add(transitions);
+    return;
+  }
+  // groups along the conflict clusters, in cluster order
+  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  for (uint32_t t : transitions) byCluster.push_back({clusterOf_[t], t});
+  std::stable_sort(byCluster.begin(), byCluster.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  StepList groups;
+  std::vector<uint32_t> group;
+  std::vector<uint32_t> rest;
+  std::size_t i = 0;
+  while (i < byCluster.size()) {
+    group.clear();
+    const uint32_t cluster = byCluster[i].first;
+    for (; i < byCluster.size() && byCluster[i].first == cluster; ++i)
+      group.push_back(byCluster[i].second);
+    groups.Add(group);
+    if (i == byCluster.size()) break;
+    rest.clear();
+    for (std::size_t j = i; j < byCluster.size(); ++j) rest.push_back(byCluster[j].second);
+    std::sort(rest.begin(), rest.end());
+    if (TrySubtract(net_, *this, rest, work, conditionMarking)) {
+      groups.Add(rest);
+      break;
+    }
+  }
+  // the subsets of every group, combined group after group
+  StepList subsets;
+  StepList combined;
+  std::vector<uint32_t> merged;
+  for (uint32_t g = 0; g < groups.Size(); ++g) {
+    subsets.Clear();
+    if (TrySubtract(net_, *this, groups[g], work, conditionMarking))
+      subsets.Add(groups[g]);
+    else
+      GroupSubsets(groups[g], work, conditionMarking, subsets);
+    if (g == 0) {
+      result = subsets;
+      continue;
+    }
+    combined.Clear();
+    for (uint32_t r = 0; r < result.Size(); ++r) {
+      for (uint32_t s = 0; s < subsets.Size(); ++s) {
+        Union(result[r], subsets[s], merged);
+        if (combined.Words() + merged.size() > listLimit_) throw ListExploded{};
+        combined.Add(merged);
+      }
+    }
+    std::swap(result, combined);
+  }
+}
+
+void FiringContext::MaximalEnabledSubsets(std::span<const uint32_t> transitions,
+                                          std::span<const uint32_t> tokens,
+                                          std::span<const uint32_t> conditionMarking,
+                                          StepList& result) {
+  std::vector<uint32_t> work(tokens.begin(), tokens.end());
+  MaximalSubsetsOn(transitions, work, conditionMarking, result);
+}
+
+// ---------------------------------------------------------------- signals
+
+void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
+                                std::vector<uint32_t>& reached) {
+  // inR marks the members of R = step + the transitions that joined
+  inReach_.resize(net_.TransitionCount(), 0);
+  for (uint32_t t : step) inReach_[t] = 1;
+  reached.clear();
+  bool changed = true;
+  while (changed && !candidates.empty()) {
+    changed = false;
+    for (std::size_t i = 0; i < candidates.size();) {
+      const uint32_t t = candidates[i];
+      auto sources = net_.Sources(t);
+      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(),
+                                                           [&](uint32_t s) { return inReach_[s]; })
+                                             : std::any_of(sources.begin(), sources.end(),
+                                                           [&](uint32_t s) { return inReach_[s]; });
+      if (joins) {
+        inReach_[t] = 1;
+        reached.push_back(t);
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (uint32_t t : step) inReach_[t] = 0;
+  for (uint32_t t : reached) inReach_[t] = 0;
+  std::sort(reached.begin(), reached.end());
+}
+
+bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
+                               std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                               StepList& extensions) {
+  // F: everything the step's transitions signal, directly or not
+  forcedCandidates_.clear();
+  for (uint32_t t : step) {
+    auto closure = SignalClosure(t);
+    std::vector<uint32_t> merged;
+    Union(forcedCandidates_, closure, merged);
+    forcedCandidates_.swap(merged);
+  }
+  if (forcedCandidates_.empty()) return false;
+  for (uint32_t t : step)
+    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
+  std::vector<uint32_t> passed;
+  for (uint32_t f : forcedCandidates_)
+    if (HasConcession(f, timed_, delay, reduced_, marking, clocks)) passed.push_back(f);
+  std::vector<uint32_t> reached;
+  if (passed.size() != forcedCandidates_.size() && !passed.empty()) {
+    SignalReach(step, passed, reached);
+    passed.swap(reached);
+  }
+  extensions.Clear();
+  if (!passed.empty()) {
+    StepList subsets;
+    MaximalSubsetsOn(passed, reduced_, marking, subsets);
+    StepList reachedSets;
+    for (uint32_t i = 0; i < subsets.Size(); ++i) {
+      std::vector<uint32_t> candidates(subsets[i].begin(), subsets[i].end());
+      SignalReach(step, candidates, reached);
+      reachedSets.Add(reached);
+    }
+    std::vector<uint8_t> alive(reachedSets.Size(), 1);
+    KeepMaximal(reachedSets, alive, extensions);
+  }
+  for (uint32_t t : step)
+    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] += arc.weight;
+  return !extensions.Empty();
+}
+
+void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
+                                    std::span<const uint32_t> marking,
+                                    std::span<const uint32_t> clocks) {
+  reduced_.assign(marking.begin(), marking.end());
+  StepList blocks;  // the new steps, block after block in processing order
+  std::vector<uint32_t> blockEnds;
+  StepList kept;
+  StepList extensions;
+  std::vector<uint32_t> merged;
+  for (uint32_t i = 0; i < list.Size(); ++i) {
+    if (!ExtendStep(list[i], delay, marking, clocks, extensions)) {
+      kept.Add(list[i]);
+      continue;
+    }
+    for (uint32_t x = 0; x < extensions.Size(); ++x) {
+      Union(list[i], extensions[x], merged);
+      if (blocks.Words() + merged.size() > listLimit_) throw ListExploded{};
+      blocks.Add(merged);
+    }
+    blockEnds.push_back(blocks.Size());
+  }
+  if (blockEnds.empty()) return;
+  // every block went to the front of the list: the last block comes first
+  StepList out;
+  for (std::size_t b = blockEnds.size(); b-- > 0;) {
+    const uint32_t from = b == 0 ? 0 : blockEnds[b - 1];
+    for (uint32_t s = from; s < blockEnds[b]; ++s) out.Add(blocks[s]);
+  }
+  for (uint32_t s = 0; s < kept.Size(); ++s) out.Add(kept[s]);
+  std::swap(list, out);
+}
+
+// ---------------------------------------------------------------- enabled steps
+
+bool FiringContext::CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
+                                       std::span<const uint32_t> clocks) {
+  collected_.clear();
+  enabledGreedy_.clear();
+  uint32_t highest = 0;
+  for (uint32_t t : spontaneous_) {
+    if (!HasConcession(t, timed_, delay, marking, marking, clocks)) continue;
+    if (prioritiesMatter_ && net_.priority[t] > highest) {
+      highest = net_.priority[t];
+      collected_.clear();
+    }
+    if (!prioritiesMatter_ || net_.priority[t] >= highest) collected_.push_back(t);
+    if (greedyInUse_ && isGreedy_[t]) enabledGreedy_.push_back(t);
+  }
+  return !collected_.empty();
+}
+
+void FiringContext::SingleSteps(StepList& result) {
+  const auto& source = enabledGreedy_.empty() ? collected_ : enabledGreedy_;
+  // pushed to the front one by one: descending order
+  for (std::size_t i = source.size(); i-- > 0;) {
+    const uint32_t t = source[i];
+    result.Add(std::span<const uint32_t>(&t, 1));
+  }
+}
+
+namespace {
+
+uint64_t HashSteps(std::span<const uint32_t> step) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t t : step) h = (h ^ t) * 1099511628211ull;
+  return h;
+}
+
+// The steps of a list, findable by content.
+class StepIndex {
+ public:
+  void Build(const StepList& list, uint32_t count) {
+    list_ = &list;
+    std::size_t size = 16;
+    while (size < 2 * std::size_t{count}) size *= 2;
+    slots_.assign(size, NoIndex);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::size_t s = HashSteps(list[i]) & (size - 1);
+      while (slots_[s] != NoIndex) s = (s + 1) & (size - 1);
+      slots_[s] = i;
+    }
+  }
+  bool Has(std::span<const uint32_t> step) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = HashSteps(step) & mask; slots_[s] != NoIndex; s = (s + 1) & mask) {
+      auto other = (*list_)[slots_[s]];
+      if (std::equal(other.begin(), other.end(), step.begin(), step.end())) return true;
+    }
+    return false;
+  }
+  void Clear() { slots_.clear(); }
+
+ private:
+  const StepList* list_ = nullptr;
+  std::vector<uint32_t> slots_;
+};
+
+// Binary counter over the members: bit k selects member k.
+bool NextSubset(std::vector<uint8_t>& bits) {
+  for (auto& bit : bits) {
+    if (bit == 0) {
+      bit = 1;
+      return true;
+    }
+    bit = 0;
+  }
+  return false;  // back to nothing selected: the enumeration ends
+}
+
+}  // namespace
+
+void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& result) {
+  (void)marking;
+  StepIndex earlier;
+  std::vector<uint8_t> bits;
+  std::vector<uint32_t> subset;
+  // Steps are pushed to the front of the result; they are appended here in
+  // push order and the list is reversed at the end.
+  for (uint32_t m = 0; m < maximal_.Size(); ++m) {
+    auto members = maximal_[m];
+    if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
+    if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
+      continue;
+    const uint32_t before = result.Size();
+    if (before > 0)
+      earlier.Build(result, before);
+    else
+      earlier.Clear();
+    bits.assign(members.size(), 0);
+    while (NextSubset(bits)) {
+      subset.clear();
+      for (std::size_t k = 0; k < members.size(); ++k)
+        if (bits[k]) subset.push_back(members[k]);
+      if (!enabledGreedy_.empty() && !Meets(subset, enabledGreedy_)) continue;
+      if (before > 0 && earlier.Has(subset)) continue;
+      if (result.Words() + subset.size() > listLimit_) throw ListExploded{};
+      result.Add(subset);
+    }
+  }
+  result.Reverse();
+}
+
+void FiringContext::Exploded() {
+  dlg_.TermText(" steplist exploded ", false);
+  outOfMemory_ = true;
+  initialised_ = false;
+}
+
+bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& steps) {
+  steps.clear();
+  for (uint32_t i = 0; i < list.Size(); ++i) {
+    const StepNumber n = steps_.StoreStep(list[i]);
+    if (n == 0) {
+      dlg_.TermText(" End of Memory", true);
+      dlg_.OutText("$");
+      outOfMemory_ = true;
+      return false;
+    }
+    steps.push_back(n);
+  }
+  if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
+  return true;
+}
+
+bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
+                                        std::span<const uint32_t> clocks,
+                                        std::vector<StepNumber>& steps, uint32_t& delay) {
+  steps.clear();
+  delay = 0;
+  if (!initialised_) return false;
+  result_.Clear();
+  try {
+    if (timed_) {
+      delay = EarliestDelay(marking, clocks);
+      if (delay == InfiniteDelay) return true;
+    }
+    if (extensions_->StubbornSteps(*this, marking, result_)) {
+      if (!initialised_) return false;
+    } else {
+      if (!initialised_) return false;
+      if (!CollectSpontaneous(delay, marking, clocks)) return true;
+      const bool single = rule_ == 'S' || ((rule_ == 'D' || diamondRequest_) && !sensitive_);
+      if (single) {
+        SingleSteps(result_);
+      } else {
+        maximal_.Clear();
+        reduced_.assign(marking.begin(), marking.end());
+        MaximalSubsetsOn(collected_, reduced_, marking, maximal_);
+        if (allSynchronised_)
+          result_ = maximal_;
+        else
+          AllSubsetSteps(marking, result_);
+        if (options_.synchros) extensions_->SynchronisationFilter(*this, result_);
+      }
+      ExtendBySignals(result_, delay, marking, clocks);
+      if (rule_ == 'D') extensions_->DiamondPostFilter(*this, result_);
+    }
+    StoreResult(result_, steps);
+  } catch (const ListExploded&) {
+    Exploded();
+  } catch (const std::bad_alloc&) {
+    result_.Clear();
+    Exploded();
+  }
+  if (outOfMemory_) initialised_ = false;
+  if (!initialised_) steps.clear();
+  return initialised_;
+}
+
+// ---------------------------------------------------------------- firing
+
+void FiringContext::FireStep(StepNumber step, uint32_t delay, std::span<const uint32_t> marking,
+                             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
+                             std::vector<uint32_t>& nextClocks) const {
+  nextMarking.assign(marking.begin(), marking.end());
+  if (timed_)
+    nextClocks.assign(clocks.begin(), clocks.end());
+  else
+    nextClocks.clear();
+  FireStep(step, delay, nextMarking, nextClocks);
+}
+
+void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32_t>& marking,
+                             std::vector<uint32_t>& clocks) const {
+  auto transitions = steps_.StepTransitions(step);
+  for (uint32_t t : transitions) {
+    for (const auto& arc : net_.Pre(t)) marking[arc.place] -= arc.weight;
+    for (const auto& arc : net_.Post(t))
+      marking[arc.place] = ClampedSum(marking[arc.place], arc.weight);
+  }
+  if (!timed_) return;
+  // a place the step touches, or that is empty, starts its clock again;
+  // the others age by the delay, up to their clock stop time
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+    clocks[p] = std::min(ClampedSum(clocks[p], delay), clockStop_[p]);
+  for (uint32_t t : transitions) {
+    for (const auto& arc : net_.Pre(t)) clocks[arc.place] = 0;
+    for (const auto& arc : net_.Post(t)) clocks[arc.place] = 0;
+  }
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+    if (marking[p] == 0) clocks[p] = 0;
+}
+
+// ---------------------------------------------------------------- clocks
+
+uint32_t FiringContext::TransitionDelay(uint32_t t, std::span<const uint32_t> clocks) const {
+  uint64_t d = 0;
+  const uint32_t first = net_.pre.begin[t];
+  const uint32_t last = net_.pre.begin[t + 1];
+  for (uint32_t i = first; i < last; ++i) {
+    const uint64_t clock = clocks[net_.preArcs[i].place];
+    if (clock + d <= net_.preEft[i]) d = net_.preEft[i] - clock;
+  }
+  for (uint32_t i = first; i < last; ++i) {
+    const uint64_t clock = clocks[net_.preArcs[i].place];
+    if (net_.preLft[i] != InfiniteDelay && clock + d > net_.preLft[i]) return InfiniteDelay;
+  }
+  return static_cast<uint32_t>(d);
+}
+
+uint32_t FiringContext::EarliestDelay(std::span<const uint32_t> marking,
+                                      std::span<const uint32_t> clocks) const {
+  uint32_t earliest = InfiniteDelay;
+  for (uint32_t t : spontaneous_)
+    if (HasConcession(t, false, 0, marking, marking, clocks))
+      earliest = std::min(earliest, TransitionDelay(t, clocks));
+  return earliest;
+}
+
+void FiringContext::ComputeClockStopTimes() {
+  clockStop_.assign(net_.PlaceCount(), 0);
+  for (uint32_t i = 0; i < net_.preArcs.size(); ++i) {
+    const uint32_t lft = net_.preLft[i];
+    const uint32_t stop = lft != InfiniteDelay ? lft + 1 : net_.preEft[i];
+    uint32_t& cst = clockStop_[net_.preArcs[i].place];
+    cst = std::max(cst, stop);
+  }
+  WriteClockStopTimes();
+}
+
+}  // namespace tirm

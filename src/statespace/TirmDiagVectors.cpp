@@ -1,0 +1,263 @@
+// Packed vectors in large blocks, found through an open-addressing table.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "statespace/TirmDiag.h"
+
+namespace tirm {
+
+namespace {
+
+constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+constexpr uint32_t MaxCount = 4294967294u;
+
+uint32_t BitsFor(uint32_t value) {
+  return value == 0 ? 1 : 32 - std::countl_zero(value);
+}
+
+uint64_t MixWord(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+}  // namespace
+
+namespace {
+
+// Allocates n words from the budget; nullptr when it is spent.
+std::unique_ptr<uint64_t[]> TakeWords(MemoryBudget* budget, std::size_t n, bool zero) {
+  if (budget && !budget->Take(n * 8)) return nullptr;
+  uint64_t* p = zero ? new (std::nothrow) uint64_t[n]() : new (std::nothrow) uint64_t[n];
+  if (!p && budget) budget->Give(n * 8);
+  return std::unique_ptr<uint64_t[]>(p);
+}
+
+}  // namespace
+
+// Where each entry lies in the packed words: fields never straddle a word.
+struct PackLayout {
+  std::vector<uint8_t> width;
+  std::vector<uint8_t> shift;
+  std::vector<uint32_t> word;
+  std::size_t words = 1;
+
+  void Build(const std::vector<uint8_t>& widths) {
+    width = widths;
+    shift.assign(widths.size(), 0);
+    word.assign(widths.size(), 0);
+    uint32_t w = 0, bit = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      if (bit + widths[i] > 64) {
+        ++w;
+        bit = 0;
+      }
+      word[i] = w;
+      shift[i] = static_cast<uint8_t>(bit);
+      bit += widths[i];
+    }
+    words = std::size_t{w} + 1;
+  }
+  uint64_t Mask(std::size_t i) const { return width[i] >= 64 ? ~0ULL : (1ULL << width[i]) - 1; }
+  // Packs v into out; false (out incomplete) when an entry does not fit.
+  bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
+    std::memset(out, 0, words * sizeof(uint64_t));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (v[i] > Mask(i)) return false;
+      out[word[i]] |= uint64_t{v[i]} << shift[i];
+    }
+    return true;
+  }
+  uint32_t Get(const uint64_t* in, std::size_t i) const {
+    return static_cast<uint32_t>((in[word[i]] >> shift[i]) & Mask(i));
+  }
+  void Unpack(const uint64_t* in, std::span<uint32_t> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Get(in, i);
+  }
+};
+
+struct VectorStore::Impl {
+  PackLayout layout;
+  std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
+  std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  std::unique_ptr<uint64_t[]> table;  // (hash tag << 32) | number, 0 = empty
+  std::size_t tableMask = 0;
+  std::vector<uint64_t> scratch;
+
+  std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
+  std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
+  void SetBlockShift() {
+    std::size_t per = std::max<std::size_t>(1, BlockBytes / (8 * layout.words));
+    blockShift = static_cast<std::size_t>(std::bit_width(per) - 1);
+  }
+  const uint64_t* At(uint32_t n) const {
+    std::size_t k = n - 1;
+    return blocks[k >> blockShift].get() + (k & (VectorsPerBlock() - 1)) * layout.words;
+  }
+  uint64_t* At(uint32_t n) { return const_cast<uint64_t*>(std::as_const(*this).At(n)); }
+  uint64_t Hash(const uint64_t* p) const {
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t i = 0; i < layout.words; ++i) h = MixWord(h ^ p[i]);
+    return h;
+  }
+  // The slot holding the vector p, or the empty slot where it belongs.
+  std::size_t Probe(const uint64_t* p, uint64_t h) const {
+    const uint64_t tag = h >> 32;
+    std::size_t i = h & tableMask;
+    for (;; i = (i + 1) & tableMask) {
+      uint64_t e = table[i];
+      if (e == 0) return i;
+      if ((e >> 32) == tag && std::memcmp(At(static_cast<uint32_t>(e)), p, layout.words * 8) == 0)
+        return i;
+    }
+  }
+  std::size_t TableBytes() const { return (tableMask + 1) * sizeof(uint64_t); }
+  bool GrowTable(uint32_t count, MemoryBudget* budget);
+  bool GrowBlocks(uint32_t count, MemoryBudget* budget);
+};
+
+VectorStore::VectorStore() : impl_(std::make_unique<Impl>()) {}
+VectorStore::~VectorStore() {
+  Clear();
+}
+
+void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) {
+  Clear();
+  length_ = length;
+  std::vector<uint8_t> widths(length, 1);
+  for (std::size_t i = 0; i < length && i < widthHint.size(); ++i)
+    widths[i] = static_cast<uint8_t>(BitsFor(widthHint[i]));
+  impl_->layout.Build(widths);
+  impl_->SetBlockShift();
+  impl_->scratch.assign(impl_->layout.words, 0);
+}
+
+void VectorStore::Clear() {
+  if (budget_) budget_->Give(BytesUsed());
+  impl_->blocks.clear();
+  impl_->table.reset();
+  impl_->tableMask = 0;
+  count_ = 0;
+}
+
+std::size_t VectorStore::BytesUsed() const {
+  std::size_t tableBytes = impl_->table ? impl_->TableBytes() : 0;
+  return impl_->blocks.size() * impl_->BlockWords() * 8 + tableBytes;
+}
+
+// The table doubles when three quarters are used.
+bool VectorStore::Impl::GrowTable(uint32_t count, MemoryBudget* budget) {
+  Impl& im = *this;
+  if (im.table && (std::size_t{count} + 1) * 4 <= (im.tableMask + 1) * 3) return true;
+  std::size_t size = im.table ? (im.tableMask + 1) * 2 : 1024;
+  auto table = TakeWords(budget, size, true);
+  if (!table) return false;
+  if (budget && im.table) budget->Give(im.TableBytes());
+  im.table = std::move(table);
+  im.tableMask = size - 1;
+  for (uint32_t n = 1; n <= count; ++n) {
+    const uint64_t* p = im.At(n);
+    uint64_t h = im.Hash(p);
+    std::size_t i = h & im.tableMask;
+    while (im.table[i] != 0) i = (i + 1) & im.tableMask;
+    im.table[i] = ((h >> 32) << 32) | n;
+  }
+  return true;
+}
+
+bool VectorStore::Impl::GrowBlocks(uint32_t count, MemoryBudget* budget) {
+  Impl& im = *this;
+  if (std::size_t{count} < im.blocks.size() * im.VectorsPerBlock()) return true;
+  auto block = TakeWords(budget, im.BlockWords(), false);
+  if (!block) return false;
+  im.blocks.push_back(std::move(block));
+  return true;
+}
+
+uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
+  isNew = false;
+  Impl& im = *impl_;
+  try {
+    if (!im.layout.Pack(vector, im.scratch.data())) {
+      if (!Widen(vector)) return 0;
+      im.layout.Pack(vector, im.scratch.data());
+    }
+    if (!im.GrowTable(count_, budget_)) return 0;
+    const uint64_t h = im.Hash(im.scratch.data());
+    std::size_t slot = im.Probe(im.scratch.data(), h);
+    if (im.table[slot] != 0) return static_cast<uint32_t>(im.table[slot]);
+    if (count_ >= MaxCount || !im.GrowBlocks(count_, budget_)) return 0;
+    ++count_;
+    std::memcpy(im.At(count_), im.scratch.data(), im.layout.words * 8);
+    im.table[slot] = ((h >> 32) << 32) | count_;
+    isNew = true;
+    return count_;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+// Widens the fields that v overflows and repacks every stored vector.
+bool VectorStore::Widen(std::span<const uint32_t> v) {
+  Impl& im = *impl_;
+  std::vector<uint8_t> widths = im.layout.width;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] > im.layout.Mask(i))
+      widths[i] =
+          static_cast<uint8_t>(std::max<uint32_t>(BitsFor(v[i]), std::min(32, 2 * widths[i])));
+  PackLayout layout;
+  layout.Build(widths);
+  Impl next;
+  next.layout = layout;
+  next.SetBlockShift();
+  std::vector<uint32_t> unpacked(length_);
+  for (uint32_t n = 1; n <= count_; ++n) {
+    if (!next.GrowBlocks(n - 1, budget_)) {
+      if (budget_) budget_->Give(next.blocks.size() * next.BlockWords() * 8);
+      return false;
+    }
+    im.layout.Unpack(im.At(n), unpacked);
+    next.layout.Pack(unpacked, next.At(n));
+  }
+  if (budget_) budget_->Give(im.blocks.size() * im.BlockWords() * 8);
+  im.blocks = std::move(next.blocks);
+  im.layout = std::move(next.layout);
+  im.blockShift = next.blockShift;
+  im.scratch.assign(im.layout.words, 0);
+  ++repacks_;
+  if (!im.table) return true;
+  std::fill(im.table.get(), im.table.get() + im.tableMask + 1, 0);
+  for (uint32_t n = 1; n <= count_; ++n) {
+    uint64_t h = im.Hash(im.At(n));
+    std::size_t i = h & im.tableMask;
+    while (im.table[i] != 0) i = (i + 1) & im.tableMask;
+    im.table[i] = ((h >> 32) << 32) | n;
+  }
+  return true;
+}
+
+uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {
+  const Impl& im = *impl_;
+  if (!im.table) return 0;
+  std::vector<uint64_t> packed(im.layout.words);
+  if (!im.layout.Pack(vector, packed.data())) return 0;
+  uint64_t e = im.table[im.Probe(packed.data(), im.Hash(packed.data()))];
+  return static_cast<uint32_t>(e);
+}
+
+void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {
+  impl_->layout.Unpack(impl_->At(n), out.first(std::min(out.size(), length_)));
+}
+
+uint32_t VectorStore::Entry(uint32_t n, std::size_t index) const {
+  return impl_->layout.Get(impl_->At(n), index);
+}
+
+}  // namespace tirm

@@ -1,0 +1,314 @@
+#pragma once
+// The depth-first search that fills the graph store, over any source of
+// steps (the firing context, or a small rule in the tests).
+//
+// The stack holds, per state whose successors are being explored, its
+// StateNumber and a cursor into its arcs: the arcs from the cursor on are its
+// remaining steps, so nothing is copied per state. Each stored state costs
+// one store of its marking and one step computation, each arc one firing and
+// one lookup: the search is linear in states plus arcs at any depth.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "statespace/TirmDiag.h"
+
+namespace tirm {
+
+// A source of steps. Steps writes the enabled steps of a state and its
+// delay (false: they cannot be computed); Fire writes the successor.
+//   bool Steps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+//              std::vector<uint32_t>& steps, uint32_t& delay);
+//   void Fire(uint32_t step, uint32_t delay, std::span<const uint32_t> marking,
+//             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
+//             std::vector<uint32_t>& nextClocks);
+//   // A covering by these strictly greater places (dense indices) proves
+//   // unboundedness (forced transitions may not take tokens from them).
+//   bool AcceptCovering(const std::vector<std::size_t>& greater);
+
+struct SearchSettings {
+  uint32_t maxDepth = 4294770690u;  // no depth restriction
+  bool timed = false;
+  bool unboundednessTest = false;
+  // Polled between steps: whether the user interrupted, and then whether
+  // the search goes on (it is interrupted all the same). Empty: never.
+  enum class Poll { None, Stop, GoOn };
+  std::function<Poll()> interrupt;
+  // The bad predicate on a new state; empty: no bad predicate.
+  std::function<bool(std::span<const uint32_t>, std::span<const uint32_t>)> isBad;
+  // Told the number of stored states now and then, and at the end.
+  std::function<void(uint32_t)> progress;
+  // How many loop rounds pass between two polls of interrupt.
+  uint32_t pollEvery = 1024;
+};
+
+struct SearchOutcome {
+  bool memoryExhausted = false;
+  bool interrupted = false;
+  bool cut = false;
+  bool initialDead = false;
+  bool unboundedFound = false;
+  StateNumber coveringState = 0;
+  StateNumber coveredState = 0;
+  std::vector<std::size_t> greaterPlaces;  // dense indices, ascending
+  uint32_t deadCount = 0;
+  uint32_t badCount = 0;
+  std::vector<StateNumber> badStates;
+};
+
+// The smallest token totals over the stack positions, to find the topmost
+// position below a limit whose total is smaller than a given one.
+class StackTotals {
+ public:
+  void Push(uint64_t total) {
+    if (size_ == leaves_) Grow();
+    Set(size_++, total);
+  }
+  void Pop() { Set(--size_, UINT64_MAX); }
+  std::size_t Size() const { return size_; }
+  uint64_t At(std::size_t i) const { return tree_[leaves_ + i]; }
+  // The highest position below limit whose total is below bound, or npos.
+  static constexpr std::size_t npos = SIZE_MAX;
+  std::size_t FindBelow(std::size_t limit, uint64_t bound) const {
+    if (limit == 0) return npos;
+    // Walk up from the leaf left of limit, then down into the rightmost
+    // subtree that has a total below bound.
+    std::size_t node = leaves_ + limit - 1;
+    if (tree_[node] < bound) return limit - 1;
+    while (node > 1) {
+      if ((node & 1) == 1 && tree_[node - 1] < bound) {
+        node = node - 1;
+        while (node < leaves_) node = tree_[2 * node + 1] < bound ? 2 * node + 1 : 2 * node;
+        return node - leaves_;
+      }
+      node >>= 1;
+    }
+    return npos;
+  }
+
+ private:
+  void Set(std::size_t i, uint64_t v) {
+    std::size_t node = leaves_ + i;
+    tree_[node] = v;
+    for (node >>= 1; node >= 1; node >>= 1)
+      tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+  }
+  void Grow() {
+    std::size_t leaves = leaves_ == 0 ? 64 : 2 * leaves_;
+    std::vector<uint64_t> tree(2 * leaves, UINT64_MAX);
+    for (std::size_t i = 0; i < size_; ++i) tree[leaves + i] = tree_[leaves_ + i];
+    for (std::size_t node = leaves - 1; node >= 1; --node)
+      tree[node] = std::min(tree[2 * node], tree[2 * node + 1]);
+    tree_ = std::move(tree);
+    leaves_ = leaves;
+  }
+
+  std::vector<uint64_t> tree_;
+  std::size_t leaves_ = 0;
+  std::size_t size_ = 0;
+};
+
+template <typename Source>
+class GraphSearch {
+ public:
+  GraphSearch(Source& source, GraphStore& store, const SearchSettings& settings)
+      : source_(source), store_(store), settings_(settings) {}
+
+  // The initial state is given; the store has been initialised.
+  SearchOutcome Run(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
+    try {
+      if (StoreInitial(marking, clocks)) Explore();
+    } catch (const std::bad_alloc&) {
+      store_.ReportMemoryExhausted();
+      out_.memoryExhausted = true;
+    }
+    if (store_.MemoryExhausted()) out_.memoryExhausted = true;
+    if (settings_.progress) settings_.progress(store_.StateCount());
+    return out_;
+  }
+
+ private:
+  struct Entry {
+    StateNumber state;
+    ArcIndex next;  // the next arc to follow
+    ArcIndex end;   // one past its last arc
+  };
+
+  bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
+    current_.assign(marking.begin(), marking.end());
+    currentClocks_.assign(clocks.begin(), clocks.end());
+    MarkingNumber m = 0;
+    ClockNumber c = 0;
+    if (!StoreVectors(current_, currentClocks_, m, c)) return false;
+    uint32_t delay = 0;
+    if (!source_.Steps(current_, currentClocks_, steps_, delay)) return Exhausted();
+    StateNumber s = store_.AddState(m, c, steps_, settings_.timed ? delay : NoDelay);
+    if (s == 0) return Exhausted();
+    Progress();
+    if (steps_.empty()) {
+      out_.initialDead = true;
+      AddDead(s);
+      return false;
+    }
+    Push(s, current_);
+    return true;
+  }
+
+  void Explore() {
+    uint32_t rounds = 0;
+    while (!stack_.empty()) {
+      if (++rounds >= settings_.pollEvery) {
+        rounds = 0;
+        const SearchSettings::Poll poll =
+            settings_.interrupt ? settings_.interrupt() : SearchSettings::Poll::None;
+        if (poll != SearchSettings::Poll::None) out_.interrupted = true;
+        if (poll == SearchSettings::Poll::Stop) return;
+      }
+      Entry& top = stack_.back();
+      if (top.next == top.end) {
+        Pop();
+        continue;
+      }
+      if (!FollowArc(top.state, top.next++)) return;
+    }
+  }
+
+  // Fires the arc's step from the top state; false ends the search.
+  bool FollowArc(StateNumber state, ArcIndex arc) {
+    if (!currentValid_) {
+      store_.LoadState(state, current_, currentClocks_);
+      currentValid_ = true;
+    }
+    const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
+    source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
+    MarkingNumber m = 0;
+    ClockNumber c = 0;
+    bool isNew = false;
+    if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) return false;
+    if (!isNew) {
+      StateNumber target = store_.FindState(m, c);
+      if (target != 0) {
+        store_.SetArcTarget(arc, target);
+        return true;
+      }
+    }
+    return NewState(arc, m, c);
+  }
+
+  bool NewState(ArcIndex arc, MarkingNumber m, ClockNumber c) {
+    const std::size_t depth = stack_.size() + 1;
+    const bool cut = depth > settings_.maxDepth;
+    const bool bad = settings_.isBad && settings_.isBad(next_, nextClocks_);
+    uint32_t delay = settings_.timed ? 0 : NoDelay;
+    steps_.clear();
+    if (!bad && !cut && !source_.Steps(next_, nextClocks_, steps_, delay)) return Exhausted();
+    if (settings_.timed && (bad || cut)) delay = NoDelay;
+    StateNumber s = store_.AddState(m, c, steps_, settings_.timed ? delay : NoDelay);
+    if (s == 0) return Exhausted();
+    Progress();
+    store_.SetArcTarget(arc, s);
+    if (cut) {
+      out_.cut = true;
+      return true;
+    }
+    if (settings_.unboundednessTest && Covers(s)) return false;
+    if (!steps_.empty()) {
+      Push(s, next_);
+      std::swap(current_, next_);
+      std::swap(currentClocks_, nextClocks_);
+      return true;
+    }
+    if (bad) {
+      out_.badStates.push_back(s);
+      ++out_.badCount;
+      out_.interrupted = true;
+    } else {
+      AddDead(s);
+    }
+    return true;
+  }
+
+  bool StoreVectors(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                    MarkingNumber& m, ClockNumber& c, bool* isNew = nullptr) {
+    bool newMarking = false, newClocks = false;
+    m = store_.StoreMarking(marking, newMarking);
+    if (m == 0) return Exhausted();
+    if (settings_.timed) {
+      c = store_.StoreClocks(clocks, newClocks);
+      if (c == 0) return Exhausted();
+    }
+    if (isNew) *isNew = newMarking || newClocks;
+    return true;
+  }
+
+  // The weak unboundedness test for the new state s (marking next_): the
+  // topmost stacked state that s covers. Only states of a smaller token
+  // total can be covered by a new marking.
+  bool Covers(StateNumber s) {
+    const uint64_t total = Total(next_);
+    for (std::size_t pos = totals_.FindBelow(totals_.Size(), total); pos != StackTotals::npos;
+         pos = totals_.FindBelow(pos, total)) {
+      const StateNumber a = stack_[pos].state;
+      if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) continue;
+      if (!source_.AcceptCovering(greater_)) return false;
+      out_.unboundedFound = true;
+      out_.coveringState = s;
+      out_.coveredState = a;
+      out_.greaterPlaces = greater_;
+      return true;
+    }
+    return false;
+  }
+
+  static uint64_t Total(std::span<const uint32_t> v) {
+    uint64_t sum = 0;
+    for (uint32_t x : v) sum += x;
+    return sum;
+  }
+
+  void Push(StateNumber s, std::span<const uint32_t> marking) {
+    const ArcIndex first = store_.FirstArc(s);
+    stack_.push_back({s, first, first + store_.ArcCountOf(s)});
+    if (settings_.unboundednessTest) totals_.Push(Total(marking));
+    currentValid_ = true;
+  }
+
+  void Pop() {
+    stack_.pop_back();
+    if (settings_.unboundednessTest) totals_.Pop();
+    currentValid_ = false;
+  }
+
+  void AddDead(StateNumber s) {
+    store_.AddDeadState(s);
+    ++out_.deadCount;
+  }
+
+  bool Exhausted() {
+    store_.ReportMemoryExhausted();
+    out_.memoryExhausted = true;
+    return false;
+  }
+
+  void Progress() {
+    if (settings_.progress && (store_.StateCount() & 4095) == 0)
+      settings_.progress(store_.StateCount());
+  }
+
+  Source& source_;
+  GraphStore& store_;
+  const SearchSettings& settings_;
+  SearchOutcome out_;
+  std::vector<Entry> stack_;
+  StackTotals totals_;
+  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_;
+  std::vector<uint32_t> steps_;
+  std::vector<std::size_t> greater_;
+  bool currentValid_ = false;
+};
+
+}  // namespace tirm

@@ -1,0 +1,206 @@
+// The graph store: numbering, packing, arcs, time records, comparisons and
+// memory exhaustion.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "statespace/TirmDiag.h"
+
+namespace tirm {
+namespace {
+
+using Vec = std::vector<uint32_t>;
+
+std::vector<uint16_t> Places(std::size_t n) {
+  std::vector<uint16_t> p;
+  for (std::size_t i = 0; i < n; ++i) p.push_back(static_cast<uint16_t>(2 * i + 3));
+  return p;
+}
+
+TEST(VectorStore, NumbersInOrderOfFirstStorageAndFindsAgain) {
+  VectorStore store;
+  store.Init(3);
+  const std::vector<Vec> vectors = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                    {1, 0, 0}, {0, 0, 0}, {7, 1, 0}};
+  const std::vector<uint32_t> expected = {1, 2, 3, 2, 1, 4};
+  const std::vector<bool> expectedNew = {true, true, true, false, false, true};
+  for (std::size_t k = 0; k < vectors.size(); ++k) {
+    bool isNew = false;
+    EXPECT_EQ(store.Store(vectors[k], isNew), expected[k]) << k;
+    EXPECT_EQ(isNew, expectedNew[k]) << k;
+  }
+  EXPECT_EQ(store.Count(), 4u);
+  EXPECT_EQ(store.Find(Vec{7, 1, 0}), 4u);
+  EXPECT_EQ(store.Find(Vec{7, 1, 1}), 0u);
+  EXPECT_EQ(store.Find(Vec{70000, 1, 0}), 0u);  // wider than any field
+}
+
+// Values that outgrow their fields widen them; every vector stored before
+// keeps its number and its entries.
+TEST(VectorStore, WideningKeepsEveryStoredVector) {
+  VectorStore store;
+  store.Init(40);
+  std::mt19937 random(7);
+  std::vector<Vec> stored;
+  for (uint32_t round = 0; round < 3000; ++round) {
+    Vec v(40);
+    const uint32_t limit = round < 1000 ? 2 : round < 2000 ? 300 : 4294967295u;
+    for (auto& x : v) x = std::uniform_int_distribution<uint32_t>(0, limit)(random);
+    bool isNew = false;
+    uint32_t n = store.Store(v, isNew);
+    ASSERT_TRUE(isNew);
+    ASSERT_EQ(n, round + 1);
+    stored.push_back(v);
+  }
+  EXPECT_GT(store.Repacks(), 0u);
+  Vec out(40);
+  for (uint32_t n = 1; n <= store.Count(); ++n) {
+    store.Load(n, out);
+    ASSERT_EQ(out, stored[n - 1]) << n;
+    ASSERT_EQ(store.Find(stored[n - 1]), n);
+    ASSERT_EQ(store.Entry(n, 39), stored[n - 1][39]);
+  }
+}
+
+TEST(VectorStore, ManyVectorsAcrossBlocksAndTableGrowth) {
+  VectorStore store;
+  store.Init(2);
+  for (uint32_t i = 0; i < 300000; ++i) {
+    bool isNew = false;
+    ASSERT_EQ(store.Store(Vec{i % 1000, i / 1000}, isNew), i + 1);
+  }
+  for (uint32_t i = 0; i < 300000; i += 997) EXPECT_EQ(store.Find(Vec{i % 1000, i / 1000}), i + 1);
+}
+
+TEST(GraphStore, StatesArcsAndTheirNumbering) {
+  GraphStore g;
+  ASSERT_TRUE(g.InitGraphStore(Places(2), false));
+  bool isNew = false;
+  // 70000 states cross the first block of every array.
+  for (uint32_t s = 1; s <= 70000; ++s) {
+    MarkingNumber m = g.StoreMarking(Vec{s, 1}, isNew);
+    ASSERT_EQ(m, s);
+    std::vector<uint32_t> steps;
+    for (uint32_t k = 0; k < s % 3; ++k) steps.push_back(s + k);
+    ASSERT_EQ(g.AddState(m, 0, steps), s);
+  }
+  EXPECT_FALSE(g.ValidState(0));
+  EXPECT_FALSE(g.ValidState(70001));
+  EXPECT_TRUE(g.ValidState(70000));
+  // State 3 has no steps: no arcs and first arc 0.
+  EXPECT_EQ(g.ArcCountOf(3), 0u);
+  EXPECT_EQ(g.FirstArc(3), 0u);
+  EXPECT_EQ(g.FirstArc(1), 1u);
+  EXPECT_EQ(g.FirstArc(2), 2u);
+  EXPECT_EQ(g.FirstArc(4), 4u);
+  ArcIndex next = 1;
+  for (StateNumber s = 1; s <= 70000; ++s) {
+    if (g.ArcCountOf(s) == 0) continue;
+    ASSERT_EQ(g.FirstArc(s), next);
+    for (uint32_t k = 0; k < g.ArcCountOf(s); ++k) ASSERT_EQ(g.ArcOf(next + k).step, s + k);
+    next += g.ArcCountOf(s);
+  }
+  EXPECT_EQ(g.ArcCount(), next - 1);
+  EXPECT_FALSE(g.ValidArc(0));
+  EXPECT_FALSE(g.ValidArc(g.ArcCount() + 1));
+  EXPECT_EQ(g.FindArc(69998, 69999), g.FirstArc(69998) + 1);
+  EXPECT_EQ(g.FindArc(69998, 5), 0u);
+  EXPECT_EQ(g.FindArc(3, 3), 0u);
+  g.SetArcTarget(5, 42);
+  EXPECT_EQ(g.ArcOf(5).target, 42u);
+  EXPECT_EQ(g.ArcOf(6).target, 0u);
+  EXPECT_EQ(g.FindState(70000), 70000u);
+  EXPECT_EQ(g.StateDelay(5), NoDelay);
+  Vec marking(2);
+  g.LoadState(65537, marking);
+  EXPECT_EQ(marking, (Vec{65537, 1}));
+  EXPECT_EQ(g.CapacityOfPlace(3), 70000u);
+  EXPECT_EQ(g.CapacityOfPlace(5), 1u);
+  EXPECT_EQ(g.CapacityOfPlace(4), 0u);  // no such place
+  g.ClearGraphStore();
+  EXPECT_EQ(g.StateCount(), 0u);
+  EXPECT_EQ(g.BytesUsed(), 0u);
+}
+
+TEST(GraphStore, TimedStatesShareTheirMarking) {
+  GraphStore g;
+  ASSERT_TRUE(g.InitGraphStore(Places(2), true));
+  bool isNew = false;
+  const Vec marking{1, 0};
+  MarkingNumber m = g.StoreMarking(marking, isNew);
+  ClockNumber c1 = g.StoreClocks(Vec{0, 0}, isNew);
+  ClockNumber c2 = g.StoreClocks(Vec{3, 0}, isNew);
+  MarkingNumber m2 = g.StoreMarking(Vec{0, 1}, isNew);
+  EXPECT_EQ(g.AddState(m, c1, std::vector<uint32_t>{1}, 2), 1u);
+  EXPECT_EQ(g.AddState(m2, c1, {}, NoDelay), 2u);
+  EXPECT_EQ(g.AddState(m, c2, {}, 0), 3u);
+  EXPECT_EQ(g.FindState(m, c2), 3u);
+  EXPECT_EQ(g.FindState(m, c1), 1u);
+  EXPECT_EQ(g.FindState(m2, c2), 0u);
+  EXPECT_EQ(g.StatesWithMarking(m), (std::vector<StateNumber>{1, 3}));
+  EXPECT_EQ(g.StateDelay(1), 2u);
+  EXPECT_EQ(g.StateDelay(2), NoDelay);
+  EXPECT_EQ(g.ClocksOf(3), c2);
+  EXPECT_EQ(g.MarkingCount(), 2u);
+  EXPECT_EQ(g.ClockCount(), 2u);
+  Vec mk(2), ck(2);
+  g.LoadState(3, mk, ck);
+  EXPECT_EQ(mk, marking);
+  EXPECT_EQ(ck, (Vec{3, 0}));
+}
+
+TEST(GraphStore, Comparisons) {
+  GraphStore g;
+  ASSERT_TRUE(g.InitGraphStore(Places(3), false));
+  bool isNew = false;
+  MarkingNumber m = g.StoreMarking(Vec{1, 0, 2}, isNew);
+  struct Case {
+    Vec vector;
+    bool covers;
+    std::vector<std::size_t> greater;
+    bool covered;
+  };
+  const std::vector<Case> cases = {
+      {{1, 0, 2}, true, {}, true},      {{2, 0, 2}, true, {0}, false},
+      {{1, 5, 3}, true, {1, 2}, false}, {{0, 9, 9}, false, {}, false},
+      {{0, 0, 0}, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> greater{99};
+    EXPECT_EQ(g.VectorCoversStored(c.vector, m, &greater), c.covers);
+    EXPECT_EQ(greater, c.greater);
+    EXPECT_EQ(g.StoredCoversVector(c.vector, m), c.covered);
+  }
+  EXPECT_FALSE(g.VectorCoversStored(Vec{1, 0, 2}, 0));  // no stored vector
+  EXPECT_FALSE(g.StoredCoversVector(Vec{1, 0, 2}, 2));
+}
+
+TEST(GraphStore, MemoryExhaustionIsAResultNotACrash) {
+  GraphStore g;
+  g.SetMemoryLimit(std::size_t{3} << 20);
+  int messages = 0;
+  g.SetMessages({[&] { ++messages; }, {}});
+  ASSERT_TRUE(g.InitGraphStore(Places(8), false));
+  uint32_t stored = 0;
+  for (uint32_t s = 1; s < 10000000; ++s) {
+    bool isNew = false;
+    MarkingNumber m = g.StoreMarking(Vec{s, s, s, s, 0, 0, 0, 1}, isNew);
+    if (m == 0) break;
+    if (g.AddState(m, 0, std::vector<uint32_t>{1, 2, 3}) == 0) break;
+    stored = s;
+  }
+  EXPECT_TRUE(g.MemoryExhausted());
+  g.ReportMemoryExhausted();
+  EXPECT_EQ(messages, 1);
+  EXPECT_GT(stored, 1000u);
+  EXPECT_LE(g.BytesUsed(), std::size_t{3} << 20);
+  Vec out(8);
+  g.LoadState(stored, out);
+  EXPECT_EQ(out[0], stored);
+  EXPECT_EQ(g.ArcCount(), 3 * stored);
+}
+
+}  // namespace
+}  // namespace tirm
