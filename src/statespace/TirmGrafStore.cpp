@@ -1,5 +1,6 @@
 // The graph analysis menu on the graph held by the program: the view of the
 // listings over the graph store, the firing context and the net.
+#include <algorithm>
 #include <string>
 
 #include "Session.h"
@@ -34,7 +35,14 @@ class StoreGraphAccess : public GraphListingAccess {
     const GraphResults& r = graph_.results;
     return {r.graphComplete, r.graphTotal, r.graphReduced};
   }
-  uint32_t PlaceColumnWidth() const override { return graph_.results.placeColumnWidth; }
+  // Digits plus one of the largest of 2, the largest capacity and the largest
+  // place number.
+  uint32_t PlaceColumnWidth() const override {
+    uint32_t largest = 2;
+    for (uint32_t capacity : store_.Capacities()) largest = std::max(largest, capacity);
+    for (uint32_t place : store_.PlaceNumbers()) largest = std::max(largest, place);
+    return Dialogue::NumberWidth(largest);
+  }
   uint32_t LargestTransitionNumber() const override {
     const std::vector<uint32_t>& numbers = firing_.Compiled().transitionNumbers;
     return numbers.empty() ? 0 : numbers.back();
