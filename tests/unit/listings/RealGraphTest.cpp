@@ -96,3 +96,33 @@ TEST(RealGraph, ConversionWritesAPredicateFile) {
 
 }  // namespace
 }  // namespace tirm::testing
+
+namespace tirm::testing {
+namespace {
+
+TEST(RealGraph, TimedListingShowsNumbersDelaysAndClocks) {
+  // The arc p1 -> t1 gets [2, 3] at the terminal, every other arc [0, oo]:
+  // state 1 waits 2 before t1, state 2 fires at once, state 3 has no delay.
+  // Every clock vector is zero (a token's clock starts at 0).
+  RealRun run(
+      "!2\n3\n\nQN"
+      "N XNN WNN Q");
+  run.session->options.arcTimed = true;
+  ASSERT_TRUE(ComputeGraph(*run.session, *run.firing, run.graph));
+  GraphAnalysisSession(*run.session, *run.firing, run.graph);
+  const std::string& t = run.console.Output();
+  EXPECT_TRUE(Has(t,
+                  "State nr.    1     Marking nr.    1     Clocks nr.    1     Delay =    2\n"
+                  "==2:{t1}=> s2\n"
+                  "State nr.    2     Marking nr.    2     Clocks nr.    1     Delay =    0\n"
+                  "==0:{t2}=> s3\n==0:{t3}=> s1\n"
+                  "State nr.    3     Marking nr.    3     Clocks nr.    1\ndead state\n"))
+      << t;
+  EXPECT_TRUE(Has(t,
+                  "State nr.    2     Marking nr.    2     Clocks nr.    1     Delay =    0\n"
+                  "P.nr: 1 2 3\ntoks: 0 1 0\ntime: 0 0 0\n==0:{t2}=> s3\n"))
+      << t;
+}
+
+}  // namespace
+}  // namespace tirm::testing
