@@ -149,7 +149,7 @@ NodeChoice AskNode(Dialogue& dlg, Net& net, const NetOptions& options, bool isPl
   for (;;) {
     dlg.TermText(KindPrompt(isPlace));
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.ok && NodeNumberFits(dlg, n.value)) {
+    if (n.ok && (options.Coloured() || NodeNumberFits(dlg, n.value))) {
       if (!options.Coloured()) {
         if (Node* node = net.FindNode(n.value, isPlace)) {
           ShowNameAfterNumber(dlg, node->name, true);
