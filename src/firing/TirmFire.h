@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "firing/StepStor.h"
+#include "netio/TirmIOTimes.h"
 
 namespace tirm {
 
 class Dialogue;
 class Net;
+struct Node;
 struct NetOptions;
 
 inline constexpr uint32_t NoIndex = 0xFFFFFFFFu;
@@ -232,6 +234,8 @@ class FiringContext {
   // Conflict clusters in their order, each its transitions ascending.
   const StepList& ConflictClusters() const { return clusters_; }
   const std::vector<uint32_t>& ClockStopTimes() const { return clockStop_; }
+  // The arc intervals asked at the preparation of a timed net.
+  const ArcTimeTable& ArcTimes() const { return arcTimes_; }
   uint32_t InitialEarliestDelay() const { return initialDelay_; }
 
   // Requests of the callers.
@@ -330,7 +334,10 @@ class FiringContext {
   const NetOptions& options_;
   FiringExtensions defaultExtensions_;
   FiringExtensions* extensions_ = &defaultExtensions_;
-  Net* source_ = nullptr;  // the net whose state is saved and restored
+  Net* source_ = nullptr;               // the net whose state is saved and restored
+  std::vector<Node*> placeNodes_;       // by dense index, while source_ is set
+  std::vector<Node*> transitionNodes_;  // by dense index
+  ArcTimeTable arcTimes_;
   CompiledNet net_;
   StepStore steps_;
 
