@@ -32,6 +32,12 @@ struct Fixture {
   void Arc(Node* from, Node* to, uint32_t weight = 1) { session.net.SetArc(from, to, weight); }
   void Signal(Node* from, Node* to) { ListInsert(from, to->signals); }
   void Condition(Node* place, Node* t) { BagAdd(t->conditions, place, 1); }
+  // Makes node the only colour of a new coloured node.
+  void Colour(bool isPlace, uint32_t number, Node* node) {
+    auto a = Net::NewAggregate(number, 1);
+    a->members[0] = node;
+    node->aggregate = session.net.InsertAggregate(isPlace, std::move(a));
+  }
 
   void Run(bool print = true) { ElementaryProperties(session, false, false, print); }
   std::string Written() {
@@ -175,6 +181,19 @@ const ElementaryCase kElementaryCases[] = {
       "At least the following transitions are live:\n      1,\n",
       "At least the following places are simultaneously unbounded:\n      1,\n"},
      {"no condition arcs", "ORV"}},
+    {"a coloured net lists colours",
+     [](Fixture& f) {
+       f.session.options.tokenType = 'C';
+       f.Arc(f.T(1), f.P(1));
+       f.Colour(false, 3, f.Trans(1));
+       f.Colour(true, 5, f.Place(1));
+     },
+     {{3, 'Y'}, {16, 'Y'}, {19, 'Y'}, {20, 'Y'}},
+     {"The following transition colours have no pre-place:\n      3;1,\n",
+      "The net has no dead transition colours at the initial marking.", "The net is weakly live.",
+      "The net is collectively live.",
+      "At least the following place colours are simultaneously unbounded:\n      5;1,\n"},
+     {}},
     {"a spontaneous sink transition",
      [](Fixture& f) {
        f.Arc(f.P(1, 1), f.T(1));
