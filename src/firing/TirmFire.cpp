@@ -308,12 +308,18 @@ void FiringContext::ReleaseFiring() {
   conditionBag_.clear();
   savedMarking_.clear();
   savedClocks_.clear();
+  enteredClocks_.clear();
   source_ = nullptr;
+  placeNodes_.clear();
+  transitionNodes_.clear();
 }
 
 // ---------------------------------------------------------------- state
 
 void FiringContext::SaveInitialMarking() {
+  // The clock positions the net came with are given back as they were; an
+  // empty place plays with clock 0.
+  enteredClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
   if (timed_) {
     for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
       if (net_.marking[p] == 0) net_.clocks[p] = 0;
@@ -326,7 +332,7 @@ void FiringContext::SaveInitialMarking() {
 void FiringContext::RestoreInitialMarking() {
   if (savedMarking_.size() != net_.PlaceCount()) return;
   net_.marking = savedMarking_;
-  if (timed_ && savedClocks_.size() == net_.PlaceCount()) net_.clocks = savedClocks_;
+  if (timed_ && enteredClocks_.size() == net_.PlaceCount()) net_.clocks = enteredClocks_;
   WriteStateToNet(net_.marking,
                   timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
 }

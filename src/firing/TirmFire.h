@@ -368,6 +368,7 @@ class FiringContext {
   uint32_t initialDelay_ = 0;
   std::vector<uint32_t> savedMarking_;
   std::vector<uint32_t> savedClocks_;
+  std::vector<uint32_t> enteredClocks_;  // as the net had them
   std::vector<PlaceWeight> conditionBag_;
   std::size_t listLimit_;
 
