@@ -77,9 +77,13 @@ bool TextFile::OpenRead(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) return false;
   file_ = std::fopen(path.c_str(), "rb");
   reading_ = true;
-  atEnd_ = file_ == nullptr;
   failed_ = false;
-  return file_ != nullptr;
+  atEnd_ = true;
+  if (file_ == nullptr) return false;
+  int first = std::fgetc(file_);
+  if (first != EOF) std::ungetc(first, file_);
+  atEnd_ = first == EOF;  // an empty file has ended at once
+  return true;
 }
 
 bool TextFile::Create(const std::filesystem::path& path) {
@@ -287,7 +291,7 @@ unsigned char Dialogue::ReadKey() {
       continue;  // any other key typed during a replay is dropped
     }
     unsigned char key = 0;
-    if (commands_.NextKey(key)) return key;
+    if (commands_.NextKey(key)) return key == '\r' || key == '\n' ? EOL : key;
   }
   unsigned char key = ConsoleKey();
   lineCounter_ = 0;

@@ -313,7 +313,8 @@ bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
     bool given = true;
     std::string name = AskFileName(false, category, ask, given);
     if (!given) return false;
-    bool exists = FileExists(name);
+    std::error_code ec;
+    bool exists = std::filesystem::exists(PathOf(name), ec);
     if (exists && ask && !BatchMode() && !AskYesNo("overwrite")) continue;
     if (output_.Create(PathOf(name))) {
       outputIsTerminal_ = false;
