@@ -14,7 +14,7 @@
 namespace tirm {
 
 uint32_t ColumnWidth(uint32_t value) {
-  return Dialogue::NumberWidth(value) + 1;
+  return Dialogue::NumberWidth(value);
 }
 
 void WriteNumberSet(Dialogue& dlg, std::span<const uint32_t> numbers, uint32_t width) {
