@@ -138,7 +138,8 @@ std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
                                    const std::vector<uint32_t>& transitions, bool together);
 
 // Stand-ins for shared services, kept here until their owners publish them.
-// The place table of a state: heading "P.nr:", continuation "    :", the row
+// The place table of a state (one column per entry, headed by its place
+// number): heading "P.nr:", continuation "    :", the row
 // "toks" and, with time, the row "time", each column in the given width.
 void WriteStatePlaceTable(Dialogue& dlg, const std::vector<PlaceLoad>& places, uint32_t width,
                           bool withTime);

@@ -1,10 +1,12 @@
 // The graph analysis menu on the graph held by the program: the view of the
 // listings over the graph store, the firing context and the net.
+#include <algorithm>
 #include <string>
 
 #include "Session.h"
 #include "firing/TirmFire.h"
 #include "firing/TirmPred.h"
+#include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
 #include "statespace/TirmGraf.h"
 #include "statespace/TirmRG.h"
@@ -33,7 +35,14 @@ class StoreGraphAccess : public GraphListingAccess {
     const GraphResults& r = graph_.results;
     return {r.graphComplete, r.graphTotal, r.graphReduced};
   }
-  uint32_t PlaceColumnWidth() const override { return graph_.results.placeColumnWidth; }
+  // Digits plus one of the largest of 2, the largest capacity and the largest
+  // place number.
+  uint32_t PlaceColumnWidth() const override {
+    uint32_t largest = 2;
+    for (uint32_t capacity : store_.Capacities()) largest = std::max(largest, capacity);
+    for (uint32_t place : store_.PlaceNumbers()) largest = std::max(largest, place);
+    return Dialogue::NumberWidth(largest);
+  }
   uint32_t LargestTransitionNumber() const override {
     const std::vector<uint32_t>& numbers = firing_.Compiled().transitionNumbers;
     return numbers.empty() ? 0 : numbers.back();
@@ -48,17 +57,13 @@ class StoreGraphAccess : public GraphListingAccess {
   }
 
   void WritePlaceTable(uint32_t width, bool withTime) override {
-    WriteStatePlaceTable(session_.dlg, PlaceLoads(), width, withTime);
+    WriteStatePlaceTable(session_.dlg, TableColumns(), width, withTime);
   }
 
   std::vector<PlaceLoad> PlaceLoads() const override {
     std::span<const uint16_t> numbers = store_.PlaceNumbers();
-    std::vector<PlaceLoad> loads(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      loads[i].place = numbers[i];
-      if (i < marking_.size()) loads[i].tokens = marking_[i];
-      if (i < clocks_.size()) loads[i].clock = clocks_[i];
-    }
+    std::vector<PlaceLoad> loads;
+    for (uint32_t i = 0; i < numbers.size(); ++i) loads.push_back(LoadOfIndex(numbers[i], i));
     return loads;
   }
 
@@ -113,6 +118,34 @@ class StoreGraphAccess : public GraphListingAccess {
   void DiscardGraph() override { tirm::DiscardGraph(session_, firing_, graph_); }
 
  private:
+  // The dense index of a place number, NoIndex when it is no stored place.
+  uint32_t IndexOfPlace(uint32_t number) const {
+    const std::vector<uint32_t>& index = firing_.Compiled().placeIndex;
+    return number < index.size() ? index[number] : NoIndex;
+  }
+
+  PlaceLoad LoadOfIndex(uint32_t heading, uint32_t i) const {
+    PlaceLoad load{heading, 0, 0};
+    if (i < marking_.size()) load.tokens = marking_[i];
+    if (i < clocks_.size()) load.clock = clocks_[i];
+    return load;
+  }
+
+  // The columns of the place table: every place, or with coloured tokens
+  // every colour of every coloured place headed by the coloured place.
+  std::vector<PlaceLoad> TableColumns() const {
+    if (!session_.options.Coloured()) return PlaceLoads();
+    std::vector<PlaceLoad> columns;
+    for (const auto& aggregate : session_.net.ColouredPlaces()) {
+      for (const Node* member : aggregate->members) {
+        if (member == nullptr) continue;
+        uint32_t i = IndexOfPlace(member->number);
+        if (i != NoIndex) columns.push_back(LoadOfIndex(aggregate->number, i));
+      }
+    }
+    return columns;
+  }
+
   PredicateConjunction ConjunctionOf(const StateConjunction& c) const {
     PredicateConjunction conjunction;
     conjunction.number = c.state;
@@ -125,8 +158,13 @@ class StoreGraphAccess : public GraphListingAccess {
     return conjunction;
   }
 
-  static PredicateAtom Atom(uint32_t place, uint32_t index, uint32_t value, bool timeAtom) {
+  PredicateAtom Atom(uint32_t place, uint32_t index, uint32_t value, bool timeAtom) const {
     PredicateAtom atom;
+    const Node* node = session_.net.FindNode(place, true);
+    if (node != nullptr && node->aggregate != nullptr) {
+      atom.colouredPlace = static_cast<uint16_t>(node->aggregate->number);
+      atom.colourPosition = node->aggregate->PositionOf(node);
+    }
     atom.timeAtom = timeAtom;
     atom.place = static_cast<uint16_t>(place);
     atom.placeIndex = index;
