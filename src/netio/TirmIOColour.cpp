@@ -678,6 +678,7 @@ bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& 
     Dialogue::Number n = ReadNumberChecked(dlg);
     if (!n.ok) break;
     if (NodeSetHas(unassigned, n.value)) NodeSetIncl(chosen, n.value);
+    if (n.terminator == '@') break;  // '@' ends the list right after a number too
   }
   dlg.TermLn();
   if (chosen.Empty()) return false;

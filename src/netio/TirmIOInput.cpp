@@ -191,7 +191,10 @@ bool InputArcList(Dialogue& dlg, Net& net, Node* node, bool pre) {
       else
         net.SetArc(node, other, weight);
     }
-    if (ends) return n.ok;
+    if (ends) {
+      if (!n.ok) dlg.TermLn();
+      return n.ok;
+    }
   }
 }
 
@@ -305,7 +308,10 @@ void InputIsolatedTransitions(Dialogue& dlg, Net& net) {
         dlg.TermLn();
       }
     }
-    if (IsKey(n.terminator, 'Q')) return;
+    if (IsKey(n.terminator, 'Q')) {
+      dlg.TermLn();
+      return;
+    }
   }
 }
 
@@ -340,7 +346,10 @@ void InputConditions(Dialogue& dlg, Net& net, Node* t) {
         if (IsKey(m.terminator, 'Q')) return;
       }
     }
-    if (IsKey(n.terminator, 'Q')) return;
+    if (IsKey(n.terminator, 'Q')) {
+      dlg.TermLn();
+      return;
+    }
   }
 }
 
@@ -592,7 +601,6 @@ void WriteTransitionHead(Dialogue& dlg, const NetOptions& options, Node& t, Node
 void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
   const std::size_t rows = std::max(node.preArcs.size(), node.postArcs.size());
   for (std::size_t i = 0; i < rows; ++i) {
-    pager.Line();
     if (const BagCell* pre = BagAt(node.preArcs, i)) {
       dlg.WriteName(pre->node->name, false);
       dlg.OutNumber(pre->node->number, 11);
@@ -606,6 +614,7 @@ void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
       dlg.OutChar(' ');
       dlg.WriteName(post->node->name, false);
     }
+    pager.Line();
   }
 }
 
@@ -662,7 +671,6 @@ void ShowSelected(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
     Dialogue::Number n = ReadNumberChecked(dlg);
     if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager))
       dlg.TermText("   not found", true);
-    if (n.ok) dlg.OutLn();
     if (IsKey(n.terminator, 'Q') || n.terminator == '@') return;
   }
 }
@@ -924,6 +932,7 @@ void ShowColouredNode(Dialogue& dlg, Net& net, Aggregate& agg, bool isPlace, Nod
   }
   WriteColouredArcs(dlg, agg, isPlace, true, pager);
   WriteColouredArcs(dlg, agg, isPlace, false, pager);
+  pager.Line();
 }
 
 }  // namespace tirm

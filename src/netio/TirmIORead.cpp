@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "netio/TirmIO.h"
+#include "netio/TirmIONumber.h"
 
 namespace tirm {
 
@@ -53,7 +54,7 @@ class NetReader {
     return c;
   }
   Dialogue::Number Number() {
-    const Dialogue::Number n = dlg_.ReadNumber();
+    const Dialogue::Number n = ReadFileNumber(dlg_);
     if (n.terminator == 0) ended_ = true;
     return n;
   }
@@ -61,9 +62,18 @@ class NetReader {
     while (!dlg_.AtLineEnd()) Next();
     if (dlg_.LastChar() == 0) ended_ = true;
   }
+  // A name: up to 16 characters from '!' to 'z', blank padded. A character
+  // outside that range ends it and is consumed; after 16 characters nothing
+  // more is read, so a full name followed directly by a number (as in the
+  // aggregate lines) keeps the number.
   void ReadName(Name& name) {
-    dlg_.ReadName(name);
-    if (dlg_.LastChar() == 0) ended_ = true;
+    std::size_t length = 0;
+    while (length < name.size()) {
+      const auto c = static_cast<unsigned char>(Next());
+      if (c < '!' || c > 'z') break;
+      name[length++] = static_cast<char>(c);
+    }
+    std::fill(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(), ' ');
   }
   // Characters up to the given one (or the end of the input), then one more.
   void SkipPast(char wanted) {
@@ -266,9 +276,44 @@ class NetReader {
     transition->greedy = mode == 'g';
     transition->conjunction = mode == '&';
     if (dlg_.AtLineEnd()) return;
-    BagRead(dlg_, net_, transition->conditions, true);
-    if (dlg_.LastChar() == 0) ended_ = true;
+    ReadConditions(transition->conditions);
     if (!dlg_.AtLineEnd()) ReadSignalSources(transition);
+  }
+
+  void BagError() { dlg_.TermText(" Bag error!", true); }
+
+  // The condition arcs: entries "place:count " closed by ';'. A malformed
+  // entry gives " Bag error!" and is skipped; a bag that is not closed before
+  // the line ends gives it too and ends there, so that it cannot swallow the
+  // transitions of the next lines.
+  void ReadConditions(Bag& bag) {
+    BagRelease(bag);
+    for (;;) {
+      const Dialogue::Number entry = Number();
+      if (!entry.ok || entry.terminator != ':') {
+        if (entry.terminator == ';' || entry.terminator == 0) return;
+        BagError();
+        if (entry.terminator == EOL) return;
+        continue;
+      }
+      Node* place = Acceptable(entry.value) ? net_.FindNode(entry.value, true) : nullptr;
+      if (place == nullptr) {
+        BagError();
+        char c = 0;
+        do {
+          c = Next();
+        } while (c != ' ' && !IsLineEnd(c));
+        if (IsLineEnd(c)) return;
+        continue;
+      }
+      const Dialogue::Number count = Number();
+      if (count.ok && count.terminator == ' ') {
+        BagAdd(bag, place, count.value);
+      } else {
+        BagError();
+        if (IsLineEnd(count.terminator)) return;
+      }
+    }
   }
 
   void ReadSignalSources(Node* transition) {

@@ -132,6 +132,7 @@ void ArcTimeTable::AskTerminal(Dialogue& dlg) {
     while (!AskArc(dlg, arc, quit)) {
     }
   }
+  dlg.TermLn();
   if (dlg.AskYesNo("Write the arc time intervals to a file")) {
     dlg.OpenCategoryFile(false, true, CatDurations);
     WriteDurations(dlg);

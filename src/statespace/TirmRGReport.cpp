@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Session.h"
 #include "firing/TirmFire.h"
@@ -86,9 +87,14 @@ struct ReportContext {
   }
 };
 
-void LabelledNumber(Dialogue& dlg, const char* label, uint32_t value) {
+// The label and the number, with one blank between unless the label ends
+// with blanks itself.
+void LabelledNumber(Dialogue& dlg, std::string_view label, uint32_t value) {
   dlg.OutText(label);
-  dlg.OutNumber(value, 1);
+  if (label.ends_with(' '))
+    dlg.OutNumberFit(value, 1);
+  else
+    dlg.OutNumber(value, 1);
 }
 
 void WriteStatistics(ReportContext& c) {
@@ -104,8 +110,8 @@ void WriteStatistics(ReportContext& c) {
   dlg.CounterOut();
   dlg.OutLn();
   if (store.Timed()) {
-    LabelledNumber(dlg, "Markings: ", store.MarkingCount());
-    LabelledNumber(dlg, "     Clock positions: ", store.ClockCount());
+    LabelledNumber(dlg, "Markings:", store.MarkingCount());
+    LabelledNumber(dlg, "     Clock positions:", store.ClockCount());
     dlg.OutLn();
   }
   LabelledNumber(dlg, "Arcs generated:  ", store.ArcCount());
@@ -178,14 +184,14 @@ void WriteDeadAndBad(ReportContext& c) {
   if (c.r.deadCount > 0) {
     WriteStateSet(c, "Write the state numbers of the dead states",
                   "Dead states:", c.graph.store.DeadStates());
-    LabelledNumber(dlg, "Number of dead states found: ", c.r.deadCount);
+    LabelledNumber(dlg, "Number of dead states found:", c.r.deadCount);
     dlg.OutLn();
     c.Set(prop::DeadStates, 'Y');
   }
   if (c.r.badCount > 0) {
     c.Line("Bad state found.");
     WriteStateSet(c, "Write the state numbers of the bad states", "Bad states:", c.r.badStates);
-    LabelledNumber(dlg, "Number of bad states found: ", c.r.badCount);
+    LabelledNumber(dlg, "Number of bad states found:", c.r.badCount);
     dlg.OutLn();
     c.Set(prop::BadStates, 'Y');
   } else if (c.options.useBadPredicate) {
