@@ -254,6 +254,8 @@ std::string Dialogue::AskFileName(bool isInput, uint32_t category, bool ask, boo
     std::string_view fixed = FixedName(category);
     return fixed.empty() ? WithExtension(naming_.defaultName, info.extension) : std::string(fixed);
   }
+  naming_.pattern = "*." + std::string(info.extension);
+  naming_.heading = std::string(info.heading);
   if (isInput) {
     ListFiles(naming_.pattern);
     TermText(naming_.heading);
