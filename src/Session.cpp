@@ -1,6 +1,8 @@
 // The session: start-up, the main menu loop and quit.
 #include "Session.h"
 
+#include "netio/TirmIOColour.h"
+
 #include <exception>
 #include <new>
 
@@ -115,14 +117,15 @@ void DeleteSessionReport(Dialogue& dlg) {
   dlg.OutLn();
 }
 
-// The net as the options dialogue sees it. The net is not yet able to
-// answer, so it has no nodes and nothing to fold or release.
-OptionsNetHooks NetHooks(Session&) {
+// The net as the options dialogue sees it when the token type changes.
+OptionsNetHooks NetHooks(Session& s) {
   OptionsNetHooks hooks;
-  hooks.hasNodes = [] { return false; };
-  hooks.hasColouredNodes = [] { return false; };
-  hooks.releaseColours = [] {};
-  hooks.foldNet = [] {};
+  hooks.hasNodes = [&s] { return !s.net.Empty(); };
+  hooks.hasColouredNodes = [&s] {
+    return s.net.ColouredPlaceCount() + s.net.ColouredTransitionCount() > 0;
+  };
+  hooks.releaseColours = [&s] { s.net.ReleaseAggregates(); };
+  hooks.foldNet = [&s] { FoldNet(s.dlg, s.net, s.options); };
   return hooks;
 }
 
@@ -209,7 +212,12 @@ int RunSession(Session& s) {
     s.dlg.CloseAll();
     return 1;
   } catch (const std::bad_alloc&) {
-    s.dlg.TermText("HALT by Memory exhausted!", true);
+    s.dlg.BothText("HALT by Memory exhausted!", true);
+    s.dlg.CloseAll();
+    return 1;
+  } catch (const std::exception& e) {
+    // A fault that escaped its subsystem still ends with a complete report.
+    s.dlg.BothText(JoinText("HALT by internal error: ", e.what()), true);
     s.dlg.CloseAll();
     return 1;
   }

@@ -4,16 +4,15 @@
 
 #include <filesystem>
 
-#include "statespace/TirmProp.h"
 #include "net/TirmBase.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
+#include "statespace/TirmProp.h"
 
 namespace tirm {
 
 struct Session {
-  Session(Console& console, std::filesystem::path workDir)
-      : dlg(console, std::move(workDir)) {}
+  Session(Console& console, std::filesystem::path workDir) : dlg(console, std::move(workDir)) {}
 
   Dialogue dlg;
   NetOptions options;

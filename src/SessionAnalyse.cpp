@@ -1,8 +1,11 @@
 // Main menu entry: RunAnalysis.
 #include "Session.h"
+#include "analysis/TirmAnal.h"
 
 namespace tirm {
 
-void RunAnalysis(Session&) {}
+void RunAnalysis(Session& session) {
+  if (NetPresentCheck(session)) AnalysisSession(session);
+}
 
 }  // namespace tirm

@@ -12,12 +12,21 @@ namespace {
 
 constexpr std::size_t DefaultWordLimit = std::size_t{1} << 26;
 
+// OutNumberFit: right-aligned in width, wider when the number needs it.
 std::string RightAligned(uint32_t value, uint32_t width) {
   const std::string digits = std::to_string(value);
   if (digits.size() >= width) return digits;
   std::string text(width - digits.size(), ' ');
   text.append(digits);
   return text;
+}
+
+// OutNumber: the same with at least one blank in front.
+std::string OutColumn(uint32_t value, uint32_t width) {
+  if (width == 0) return std::to_string(value);
+  std::string text(1, ' ');
+  text.append(std::to_string(value));
+  return text.size() >= width ? text : RightAligned(value, width);
 }
 
 // Collects the written lines and breaks them the way the node-set writer does.
@@ -175,7 +184,7 @@ std::vector<std::string> NodeEntryLines(const std::vector<TransitionLabel>& entr
     for (const auto& entry : entries) {
       out.WrapIf((nodeNames && out.Column() + w + 18 > lineLength) ||
                  out.Column() + w + 1 > lineLength);
-      out.Put(RightAligned(entry.number, w), w + 1);
+      out.Put(OutColumn(entry.number, w), w + 1);
       if (nodeNames) PutName(out, entry.name);
       out.Put(",", 1);
     }
@@ -192,7 +201,7 @@ std::vector<std::string> NodeEntryLines(const std::vector<TransitionLabel>& entr
     out.WrapIf((nodeNames && colourNames && c + 2 * w + 36 > lineLength) ||
                ((nodeNames || colourNames) && c + 2 * w + 19 > lineLength) ||
                c + 2 * (w + 1) > lineLength);
-    out.Put(RightAligned(m.aggregate, w), w + 1);
+    out.Put(OutColumn(m.aggregate, w), w + 1);
     if (nodeNames) PutName(out, m.aggregateName);
     std::string colour(1, ';');
     colour.append(std::to_string(m.colour));

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "firing/StepStor.h"
+#include "netio/TirmIOTimes.h"
 
 namespace tirm {
 
 class Dialogue;
 class Net;
+struct Node;
 struct NetOptions;
 
 inline constexpr uint32_t NoIndex = 0xFFFFFFFFu;
@@ -149,6 +151,10 @@ class StepList {
     words_.insert(words_.end(), step.begin(), step.end());
     begin_.push_back(static_cast<uint32_t>(words_.size()));
   }
+  void Add(uint32_t single) {
+    words_.push_back(single);
+    begin_.push_back(static_cast<uint32_t>(words_.size()));
+  }
   std::size_t Words() const { return words_.size(); }
   // The entries in reverse order (a list built by pushing to its front).
   void Reverse();
@@ -156,6 +162,7 @@ class StepList {
  private:
   std::vector<uint32_t> words_;
   std::vector<uint32_t> begin_{0};
+  std::vector<uint32_t> spareWords_, spareBegin_;  // reused by Reverse
 };
 
 class FiringContext;
@@ -232,6 +239,8 @@ class FiringContext {
   // Conflict clusters in their order, each its transitions ascending.
   const StepList& ConflictClusters() const { return clusters_; }
   const std::vector<uint32_t>& ClockStopTimes() const { return clockStop_; }
+  // The arc intervals asked at the preparation of a timed net.
+  const ArcTimeTable& ArcTimes() const { return arcTimes_; }
   uint32_t InitialEarliestDelay() const { return initialDelay_; }
 
   // Requests of the callers.
@@ -330,7 +339,10 @@ class FiringContext {
   const NetOptions& options_;
   FiringExtensions defaultExtensions_;
   FiringExtensions* extensions_ = &defaultExtensions_;
-  Net* source_ = nullptr;  // the net whose state is saved and restored
+  Net* source_ = nullptr;               // the net whose state is saved and restored
+  std::vector<Node*> placeNodes_;       // by dense index, while source_ is set
+  std::vector<Node*> transitionNodes_;  // by dense index
+  ArcTimeTable arcTimes_;
   CompiledNet net_;
   StepStore steps_;
 
@@ -356,6 +368,7 @@ class FiringContext {
   uint32_t initialDelay_ = 0;
   std::vector<uint32_t> savedMarking_;
   std::vector<uint32_t> savedClocks_;
+  std::vector<uint32_t> enteredClocks_;  // as the net had them
   std::vector<PlaceWeight> conditionBag_;
   std::size_t listLimit_;
 
@@ -367,6 +380,9 @@ class FiringContext {
   std::vector<uint32_t> forcedCandidates_;
   std::vector<uint8_t> inReach_;
   StepList result_, maximal_;
+  std::vector<uint8_t> bits_;
+  std::vector<uint32_t> subset_;
+  std::vector<uint32_t> earlierSlots_;  // open addressing over result_ entries
 };
 
 }  // namespace tirm

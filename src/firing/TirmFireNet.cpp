@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "firing/TirmFire.h"
+#include "net/TirmBase.h"
+#include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
 
@@ -134,12 +136,101 @@ CompiledNet CompiledNetBuilder::Build() const {
 
 // ---------------------------------------------------------------- net side
 
+namespace {
+
+std::string ShownName(const Name& name) {
+  // up to the first blank; nothing when the name begins with a blank
+  std::string text;
+  for (char c : name) {
+    if (c == ' ' || c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+void AddArcs(const Bag& bag, const std::vector<uint32_t>& placeIndex, Spans& spans,
+             std::vector<PlaceWeight>& out) {
+  for (const BagCell& cell : bag) out.push_back({placeIndex[cell.node->number], cell.count});
+  spans.begin.push_back(static_cast<uint32_t>(out.size()));
+}
+
+}  // namespace
+
+CompiledNet CompileNet(const Net& net, bool coloured) {
+  CompiledNet c;
+  for (const Node* p : net.Places()) {
+    c.placeNumbers.push_back(p->number);
+    c.marking.push_back(p->marking);
+    c.clocks.push_back(p->icp);
+    c.placeNames.push_back(ShownName(p->name));
+  }
+  std::vector<uint32_t> placeIndex(net.LargestNumber(true) + 1, NoIndex);
+  for (uint32_t i = 0; i < c.placeNumbers.size(); ++i) placeIndex[c.placeNumbers[i]] = i;
+  std::vector<uint32_t> transitionIndex(net.LargestNumber(false) + 1, NoIndex);
+  for (const Node* t : net.Transitions()) {
+    transitionIndex[t->number] = static_cast<uint32_t>(c.transitionNumbers.size());
+    c.transitionNumbers.push_back(t->number);
+  }
+  for (const Node* t : net.Transitions()) {
+    AddArcs(t->preArcs, placeIndex, c.pre, c.preArcs);
+    AddArcs(t->postArcs, placeIndex, c.post, c.postArcs);
+    AddArcs(t->conditions, placeIndex, c.cond, c.condArcs);
+    for (const Node* s : t->signals)
+      if (s != nullptr) c.signalSources.push_back(transitionIndex[s->number]);
+    c.sources.begin.push_back(static_cast<uint32_t>(c.signalSources.size()));
+    c.conjunction.push_back(t->conjunction);
+    c.greedy.push_back(t->greedy);
+    c.priority.push_back(t->priority);
+    TransitionLabel label;
+    label.number = t->number;
+    label.name = ShownName(t->name);
+    if (coloured && t->aggregate != nullptr) {
+      label.aggregate = t->aggregate->number;
+      label.aggregateName = ShownName(t->aggregate->name);
+      label.colour = t->aggregate->PositionOf(t);
+    }
+    c.transitionLabels.push_back(label);
+  }
+  c.Finish();
+  return c;
+}
+
+void FiringContext::PrepareFiring(Net& net) {
+  if (initialised_) return;
+  try {
+    net_ = CompileNet(net, options_.Coloured());
+    placeNodes_ = net.NodeVector(true);
+    transitionNodes_ = net.NodeVector(false);
+  } catch (const std::bad_alloc&) {
+    dlg_.TermText("No space for firing.", true);
+    outOfMemory_ = true;
+    return;
+  }
+  source_ = &net;
+  Prepare();
+}
+
 void FiringContext::PrepareTimes() {
+  if (source_ != nullptr) {
+    arcTimes_.AskArcTimes(dlg_, *source_, options_);
+    for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+      for (uint32_t i = net_.pre.begin[t]; i < net_.pre.begin[t + 1]; ++i) {
+        const ArcInterval interval =
+            arcTimes_.ArcTime(net_.placeNumbers[net_.preArcs[i].place], net_.transitionNumbers[t]);
+        // an arc the dialogue left unset takes the default interval
+        net_.preEft[i] = interval.eft == Infinite32 ? 0 : interval.eft;
+        net_.preLft[i] = interval.lft;
+      }
+    }
+  }
   ComputeClockStopTimes();
   initialDelay_ = EarliestDelay(net_.marking, net_.clocks);
 }
 
-void FiringContext::ResetForcedPriorities(const std::vector<uint32_t>&) {}
+void FiringContext::ResetForcedPriorities(const std::vector<uint32_t>& transitions) {
+  if (source_ == nullptr) return;
+  for (uint32_t t : transitions) transitionNodes_[t]->priority = 0;
+}
 
 void FiringContext::WriteTransitionSet(const std::vector<uint32_t>& transitions) {
   std::vector<TransitionLabel> labels;
@@ -153,6 +244,16 @@ void FiringContext::WriteTransitionSet(const std::vector<uint32_t>& transitions)
 
 void FiringContext::WriteClockStopTimes() {
   dlg_.OutText("Clock stop times");
+  if (source_ != nullptr) {
+    std::vector<uint32_t> byNumber(source_->LargestNumber(true) + 1, 0);
+    for (uint32_t p = 0; p < net_.PlaceCount(); ++p) byNumber[net_.placeNumbers[p]] = clockStop_[p];
+    const uint32_t perLine =
+        WriteNodeTableHeader(dlg_, *source_, options_, " PL:", "   :", 4, true);
+    WriteNodeTableRow(dlg_, *source_, options_, "CST", "   :", 4, byNumber, 'V', true, 0, 0,
+                      perLine);
+    dlg_.OutLn();
+    return;
+  }
   const uint32_t width = 4;
   const uint32_t lineLength = dlg_.LineLength();
   const uint32_t perLine = lineLength > 6 + 2 * width ? (lineLength - 6) / width - 1 : 1;
@@ -182,6 +283,11 @@ void FiringContext::WriteStateToNet(std::span<const uint32_t> marking,
                                     std::span<const uint32_t> clocks) {
   net_.marking.assign(marking.begin(), marking.end());
   if (clocks.size() == net_.PlaceCount()) net_.clocks.assign(clocks.begin(), clocks.end());
+  if (source_ == nullptr) return;
+  for (uint32_t p = 0; p < placeNodes_.size() && p < marking.size(); ++p) {
+    placeNodes_[p]->marking = marking[p];
+    if (clocks.size() == net_.PlaceCount()) placeNodes_[p]->icp = clocks[p];
+  }
 }
 
 }  // namespace tirm

@@ -44,11 +44,37 @@ uint32_t NodeSet::Count() const {
 }
 
 NodeSet::Iterator NodeSet::begin() const {
-  return Iterator(this, NodeSetFirst(*this));
+  return Iterator(this, 0);
+}
+
+NodeSet::Iterator::Iterator(const NodeSet* set, uint32_t member) : set_(set), member_(member) {
+  if (member == NoNode || set->words_.empty()) {
+    member_ = NoNode;
+    return;
+  }
+  word_ = WordOf(member);
+  bits_ =
+      word_ < set->words_.size() ? set->words_[word_] & (~uint64_t{0} << (member % WordBits)) : 0;
+  Settle();
+}
+
+void NodeSet::Iterator::Settle() {
+  const auto& words = set_->words_;
+  while (bits_ == 0) {
+    if (++word_ >= words.size()) {
+      member_ = NoNode;
+      return;
+    }
+    bits_ = words[word_];
+  }
+  member_ =
+      static_cast<uint32_t>(word_) * WordBits + static_cast<uint32_t>(std::countr_zero(bits_));
 }
 
 NodeSet::Iterator& NodeSet::Iterator::operator++() {
-  member_ = member_ == NoNode ? NoNode : NodeSetNext(*set_, member_ + 1);
+  if (member_ == NoNode) return *this;
+  bits_ &= bits_ - 1;
+  Settle();
   return *this;
 }
 
@@ -201,6 +227,20 @@ void BagRemove(Bag& bag, const Node* node, uint32_t n) {
     if (cells.empty()) cells = {};
   } else {
     at->count -= n;
+  }
+}
+
+void BagSet(Bag& bag, Node* node, uint32_t n) {
+  auto& cells = bag.Cells();
+  auto at = BagFind(cells, Key(node));
+  const bool present = at != cells.end() && Key(at->node) == Key(node);
+  if (present && n != 0) {
+    at->count = n;
+  } else if (present) {
+    cells.erase(at);
+    if (cells.empty()) cells = {};
+  } else if (n != 0) {
+    cells.insert(at, BagCell{node, n});
   }
 }
 

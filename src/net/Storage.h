@@ -67,7 +67,7 @@ class NodeSet {
     using reference = uint32_t;
 
     Iterator() = default;
-    Iterator(const NodeSet* set, uint32_t member) : set_(set), member_(member) {}
+    Iterator(const NodeSet* set, uint32_t member);
     uint32_t operator*() const { return member_; }
     Iterator& operator++();
     Iterator operator++(int) {
@@ -78,7 +78,10 @@ class NodeSet {
     bool operator==(const Iterator& other) const { return member_ == other.member_; }
 
    private:
+    void Settle();  // member_ := lowest bit left, or the next word's
     const NodeSet* set_ = nullptr;
+    std::size_t word_ = 0;
+    uint64_t bits_ = 0;  // members of word_ not yet visited
     uint32_t member_ = NoNode;
   };
   Iterator begin() const;
@@ -151,6 +154,8 @@ class Bag {
 void BagAdd(Bag& bag, Node* node, uint32_t n);
 // Subtracts n; the cell goes when n is at least its count (RemoveAll always).
 void BagRemove(Bag& bag, const Node* node, uint32_t n);
+// Sets node's count to n (0 removes the cell).
+void BagSet(Bag& bag, Node* node, uint32_t n);
 bool BagHas(const Node* node, const Bag& bag);
 uint32_t BagCount(const Node* node, const Bag& bag);  // 0 when absent
 Bag BagCopy(const Bag& bag);

@@ -176,11 +176,8 @@ Node* Net::NewNode(NodeNumber number, bool isPlace) {
 
 void Net::SetArc(Node* from, Node* to, uint32_t multiplicity) {
   if (from == nullptr || to == nullptr || from->isPlace == to->isPlace) return;
-  BagRemove(from->postArcs, to, RemoveAll);
-  BagRemove(to->preArcs, from, RemoveAll);
-  if (multiplicity == 0) return;
-  BagAdd(from->postArcs, to, multiplicity);
-  BagAdd(to->preArcs, from, multiplicity);
+  BagSet(from->postArcs, to, multiplicity);
+  BagSet(to->preArcs, from, multiplicity);
 }
 
 uint32_t Net::ArcWeight(const Node* from, const Node* to) const {
@@ -194,30 +191,57 @@ void Net::DetachArcs(Node* node) {
   BagRelease(node->postArcs);
 }
 
-void Net::ForgetNodeEverywhere(Node* node) {
+// Removes the places from every condition bag and the transitions from every
+// signal list; a transition left with fewer than two sources that lost one
+// loses its conjunction flag.
+void Net::ForgetInTransitions(const NodeSet& places, const NodeSet& transitions) {
+  auto deleted = [](const NodeSet& set) {
+    return [&set](const Node* node) { return NodeSetHas(set, node->number); };
+  };
+  auto deletedPlace = deleted(places);
+  auto deletedTransition = deleted(transitions);
   for (Node* t : Transitions()) {
-    if (node->isPlace) {
-      BagRemove(t->conditions, node, RemoveAll);
-    } else if (ListHas(node, t->signals)) {
-      ListRemove(node, t->signals);
-      if (t->signals.size() < 2) t->conjunction = false;
+    if (!places.Empty() && !t->conditions.empty()) {
+      std::erase_if(t->conditions.Cells(),
+                    [&](const BagCell& cell) { return deletedPlace(cell.node); });
+    }
+    if (!transitions.Empty() && !t->signals.empty() &&
+        std::erase_if(t->signals.Nodes(), deletedTransition) != 0 && t->signals.size() < 2) {
+      t->conjunction = false;
     }
   }
+}
+
+void Net::FreeNode(Node* node) {
   if (node->aggregate != nullptr) {
     auto& members = node->aggregate->members;
     std::replace(members.begin(), members.end(), node, static_cast<Node*>(nullptr));
   }
-}
-
-void Net::DeleteNode(Node* node) {
-  if (node == nullptr || FindNode(node->number, node->isPlace) != node) return;
-  DetachArcs(node);
-  ForgetNodeEverywhere(node);
   NodeKind& kind = Kind(node->isPlace);
   UnlinkFromRing(kind, node);
   NodeSetExcl(kind.numbers, node->number);
   --kind.count;
   kind.index[node->number].reset();
+}
+
+void Net::DeleteNode(Node* node) {
+  DeleteNodes({node});
+}
+
+void Net::DeleteNodes(const std::vector<Node*>& nodes) {
+  NodeSet places, transitions;
+  std::vector<Node*> doomed;
+  doomed.reserve(nodes.size());
+  for (Node* node : nodes) {
+    if (node == nullptr || FindNode(node->number, node->isPlace) != node) continue;
+    NodeSet& kind = node->isPlace ? places : transitions;
+    if (NodeSetHas(kind, node->number)) continue;
+    NodeSetIncl(kind, node->number);
+    doomed.push_back(node);
+  }
+  for (Node* node : doomed) DetachArcs(node);
+  ForgetInTransitions(places, transitions);
+  for (Node* node : doomed) FreeNode(node);
 }
 
 void Net::ClearNet() {
@@ -344,6 +368,12 @@ void Net::RemoveAggregate(bool isPlace, Aggregate* aggregate) {
   if (at == list.end()) return;
   UnlinkMembers(**at);
   list.erase(at);
+}
+
+void Net::ResortAggregates(bool isPlace) {
+  AggregateList& list = aggregates_[isPlace ? 1 : 0];
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& x, const auto& y) { return x->number < y->number; });
 }
 
 void Net::ReleaseAggregates() {

@@ -176,6 +176,9 @@ class Net {
   // its conjunction flag) and a place from every condition bag, and empties
   // the node's slot in its aggregate.
   void DeleteNode(Node* node);
+  // DeleteNode for many nodes (of either kind) with one pass over the
+  // transitions; the same result as deleting them one by one.
+  void DeleteNodes(const std::vector<Node*>& nodes);
   // Deletes every node; blank name, number 0. Aggregates stay (with empty
   // member slots).
   void ClearNet();
@@ -203,6 +206,8 @@ class Net {
   // Removes the aggregate from its list and frees it; its members stay as
   // plain nodes (their aggregate link is cleared).
   void RemoveAggregate(bool isPlace, Aggregate* aggregate);
+  // Restores the ascending order after aggregate numbers have been changed.
+  void ResortAggregates(bool isPlace);
   // Releases every aggregate of both kinds (the colour structure).
   void ReleaseAggregates();
   ColourRef FindColour(bool isPlace, uint32_t number) const;
@@ -228,7 +233,8 @@ class Net {
   const NodeKind& Kind(bool isPlace) const { return kind_[isPlace ? 1 : 0]; }
   void LinkIntoRing(NodeKind& kind, Node* node);
   void UnlinkFromRing(NodeKind& kind, Node* node);
-  void ForgetNodeEverywhere(Node* node);
+  void ForgetInTransitions(const NodeSet& places, const NodeSet& transitions);
+  void FreeNode(Node* node);
   void ResortReferences();
 
   std::array<NodeKind, 2> kind_;             // [0] transitions, [1] places
@@ -236,6 +242,10 @@ class Net {
 };
 
 void SignalClosureRelease(SignalTable& table);
+
+// Makes source a signal source of transition; a transition with signal
+// sources is never greedy.
+void AddSignalSource(Node* transition, Node* source);
 
 // A text (ended by its end or a NUL) names a 16-character name when both are
 // equal after their trailing blanks are removed; case-sensitive.

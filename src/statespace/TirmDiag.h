@@ -70,6 +70,9 @@ class VectorStore {
   uint32_t Store(std::span<const uint32_t> vector, bool& isNew);
   // The number of a stored vector, 0 when it is not stored.
   uint32_t Find(std::span<const uint32_t> vector) const;
+  // Brings the table slot where the vector belongs into the cache, so that
+  // a later Store or Find of it does not wait for memory.
+  void Prefetch(std::span<const uint32_t> vector) const;
   // Writes vector n into out (length Length()); n must be 1 .. Count().
   void Load(uint32_t n, std::span<uint32_t> out) const;
   // One entry of vector n without unpacking the rest.
@@ -127,6 +130,7 @@ class GraphStore {
   MarkingNumber StoreMarking(std::span<const uint32_t> marking, bool& isNew);
   ClockNumber StoreClocks(std::span<const uint32_t> clocks, bool& isNew);
   MarkingNumber FindMarking(std::span<const uint32_t> marking) const;
+  void PrefetchMarking(std::span<const uint32_t> marking) const { markings_.Prefetch(marking); }
   ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
   void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
   void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;

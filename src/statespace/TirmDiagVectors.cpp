@@ -90,6 +90,7 @@ struct VectorStore::Impl {
   std::unique_ptr<uint64_t[]> table;  // (hash tag << 32) | number, 0 = empty
   std::size_t tableMask = 0;
   std::vector<uint64_t> scratch;
+  std::vector<uint64_t> prefetchScratch;
 
   std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
   std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
@@ -106,6 +107,10 @@ struct VectorStore::Impl {
     uint64_t h = 0x9e3779b97f4a7c15ULL;
     for (std::size_t i = 0; i < layout.words; ++i) h = MixWord(h ^ p[i]);
     return h;
+  }
+  bool Equal(const uint64_t* a, const uint64_t* b) const {
+    if (layout.words == 1) return a[0] == b[0];
+    return std::memcmp(a, b, layout.words * 8) == 0;
   }
   // The slot holding the vector p, or the empty slot where it belongs.
   std::size_t Probe(const uint64_t* p, uint64_t h) const {
@@ -137,6 +142,7 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
   impl_->layout.Build(widths);
   impl_->SetBlockShift();
   impl_->scratch.assign(impl_->layout.words, 0);
+  impl_->prefetchScratch.assign(impl_->layout.words, 0);
 }
 
 void VectorStore::Clear() {
@@ -231,6 +237,7 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   im.layout = std::move(next.layout);
   im.blockShift = next.blockShift;
   im.scratch.assign(im.layout.words, 0);
+  im.prefetchScratch.assign(im.layout.words, 0);
   ++repacks_;
   if (!im.table) return true;
   std::fill(im.table.get(), im.table.get() + im.tableMask + 1, 0);
@@ -250,6 +257,13 @@ uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {
   if (!im.layout.Pack(vector, packed.data())) return 0;
   uint64_t e = im.table[im.Probe(packed.data(), im.Hash(packed.data()))];
   return static_cast<uint32_t>(e);
+}
+
+void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
+  Impl& im = *impl_;
+  if (!im.table || !im.layout.Pack(vector, im.prefetchScratch.data())) return;
+  const uint64_t h = im.Hash(im.prefetchScratch.data());
+  __builtin_prefetch(&im.table[h & im.tableMask]);
 }
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {

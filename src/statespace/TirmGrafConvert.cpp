@@ -184,15 +184,22 @@ void CopyInputFile(Dialogue& dlg) {
   bool batch = dlg.BatchMode();
   dlg.SetBatchMode(false);
   dlg.SetPaging(true);
+  bool lineOpen = false;  // characters of the current line were copied
   for (;;) {
     char c = dlg.ReadChar();
-    if (c == 0) break;
+    if (c == 0) {
+      // The last line keeps its end even when the file has none.
+      if (lineOpen) dlg.OutLn();
+      break;
+    }
     if (c == EOL) {
       dlg.OutLn();
+      lineOpen = false;
       if (dlg.UserInterrupt()) break;
       continue;
     }
     dlg.OutChar(c);
+    lineOpen = true;
   }
   dlg.SetPaging(false);
   dlg.SetBatchMode(batch);
@@ -206,6 +213,14 @@ void ShowResultFile(Dialogue& dlg, uint32_t category) {
 }
 
 }  // namespace
+
+void ShowSessionReportFile(Dialogue& dlg) {
+  dlg.CloseFiles(false, true);
+  if ((dlg.OpenCategoryFile(true, false, CatSessionReport + AskNot) & InputFileOpen) != 0)
+    CopyInputFile(dlg);
+  dlg.CloseFiles(true, true);
+  dlg.TermLn();
+}
 
 void InspectResultFile(Dialogue& dlg, GraphListingAccess& graph) {
   dlg.TermText("     See the session report ......R", true);

@@ -53,7 +53,7 @@ struct ListingWriter {
   void WriteTransition(uint32_t t) const {
     dlg.OutText("t");
     auto found = colours.find(t);
-    if (!options.Coloured() || found == colours.end()) {
+    if (!options.Coloured() || found == colours.end() || found->second.coloured == 0) {
       dlg.OutNumber(t, 0);
       return;
     }

@@ -1,11 +1,14 @@
 // The graph analysis menu on the graph held by the program: the view of the
 // listings over the graph store, the firing context and the net.
+#include <algorithm>
 #include <string>
 
 #include "Session.h"
 #include "firing/TirmFire.h"
 #include "firing/TirmPred.h"
+#include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
+#include "netio/TirmIOValues.h"
 #include "statespace/TirmGraf.h"
 #include "statespace/TirmRG.h"
 
@@ -33,7 +36,14 @@ class StoreGraphAccess : public GraphListingAccess {
     const GraphResults& r = graph_.results;
     return {r.graphComplete, r.graphTotal, r.graphReduced};
   }
-  uint32_t PlaceColumnWidth() const override { return graph_.results.placeColumnWidth; }
+  // Digits plus one of the largest of 2, the largest capacity and the largest
+  // place number.
+  uint32_t PlaceColumnWidth() const override {
+    uint32_t largest = 2;
+    for (uint32_t capacity : store_.Capacities()) largest = std::max(largest, capacity);
+    for (uint32_t place : store_.PlaceNumbers()) largest = std::max(largest, place);
+    return Dialogue::NumberWidth(largest);
+  }
   uint32_t LargestTransitionNumber() const override {
     const std::vector<uint32_t>& numbers = firing_.Compiled().transitionNumbers;
     return numbers.empty() ? 0 : numbers.back();
@@ -47,18 +57,22 @@ class StoreGraphAccess : public GraphListingAccess {
     firing_.WriteStateToNet(marking_, clocks_);
   }
 
+  // The loaded state is the net's current marking (and clock positions).
   void WritePlaceTable(uint32_t width, bool withTime) override {
-    WriteStatePlaceTable(session_.dlg, PlaceLoads(), width, withTime);
+    Dialogue& dlg = session_.dlg;
+    const Net& net = session_.net;
+    const NetOptions& o = session_.options;
+    constexpr std::string_view continuation = "    :";
+    uint32_t perLine = WriteNodeTableHeader(dlg, net, o, "P.nr:", continuation, width, true);
+    WriteNodeTableRow(dlg, net, o, "toks", continuation, width, {}, 'M', true, 0, 0, perLine);
+    if (withTime)
+      WriteNodeTableRow(dlg, net, o, "time", continuation, width, {}, 'P', true, 0, 0, perLine);
   }
 
   std::vector<PlaceLoad> PlaceLoads() const override {
     std::span<const uint16_t> numbers = store_.PlaceNumbers();
-    std::vector<PlaceLoad> loads(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      loads[i].place = numbers[i];
-      if (i < marking_.size()) loads[i].tokens = marking_[i];
-      if (i < clocks_.size()) loads[i].clock = clocks_[i];
-    }
+    std::vector<PlaceLoad> loads;
+    for (uint32_t i = 0; i < numbers.size(); ++i) loads.push_back(LoadOfIndex(numbers[i], i));
     return loads;
   }
 
@@ -113,6 +127,13 @@ class StoreGraphAccess : public GraphListingAccess {
   void DiscardGraph() override { tirm::DiscardGraph(session_, firing_, graph_); }
 
  private:
+  PlaceLoad LoadOfIndex(uint32_t heading, uint32_t i) const {
+    PlaceLoad load{heading, 0, 0};
+    if (i < marking_.size()) load.tokens = marking_[i];
+    if (i < clocks_.size()) load.clock = clocks_[i];
+    return load;
+  }
+
   PredicateConjunction ConjunctionOf(const StateConjunction& c) const {
     PredicateConjunction conjunction;
     conjunction.number = c.state;
@@ -125,8 +146,13 @@ class StoreGraphAccess : public GraphListingAccess {
     return conjunction;
   }
 
-  static PredicateAtom Atom(uint32_t place, uint32_t index, uint32_t value, bool timeAtom) {
+  PredicateAtom Atom(uint32_t place, uint32_t index, uint32_t value, bool timeAtom) const {
     PredicateAtom atom;
+    const Node* node = session_.net.FindNode(place, true);
+    if (node != nullptr && node->aggregate != nullptr) {
+      atom.colouredPlace = static_cast<uint16_t>(node->aggregate->number);
+      atom.colourPosition = node->aggregate->PositionOf(node);
+    }
     atom.timeAtom = timeAtom;
     atom.place = static_cast<uint16_t>(place);
     atom.placeIndex = index;

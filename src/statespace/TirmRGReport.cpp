@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Session.h"
 #include "firing/TirmFire.h"
@@ -13,7 +14,7 @@
 namespace tirm {
 
 uint32_t ColumnWidth(uint32_t value) {
-  return Dialogue::NumberWidth(value) + 1;
+  return Dialogue::NumberWidth(value);
 }
 
 void WriteNumberSet(Dialogue& dlg, std::span<const uint32_t> numbers, uint32_t width) {
@@ -86,9 +87,14 @@ struct ReportContext {
   }
 };
 
-void LabelledNumber(Dialogue& dlg, const char* label, uint32_t value) {
+// The label and the number, with one blank between unless the label ends
+// with blanks itself.
+void LabelledNumber(Dialogue& dlg, std::string_view label, uint32_t value) {
   dlg.OutText(label);
-  dlg.OutNumber(value, 1);
+  if (label.ends_with(' '))
+    dlg.OutNumberFit(value, 1);
+  else
+    dlg.OutNumber(value, 1);
 }
 
 void WriteStatistics(ReportContext& c) {
@@ -104,8 +110,8 @@ void WriteStatistics(ReportContext& c) {
   dlg.CounterOut();
   dlg.OutLn();
   if (store.Timed()) {
-    LabelledNumber(dlg, "Markings: ", store.MarkingCount());
-    LabelledNumber(dlg, "     Clock positions: ", store.ClockCount());
+    LabelledNumber(dlg, "Markings:", store.MarkingCount());
+    LabelledNumber(dlg, "     Clock positions:", store.ClockCount());
     dlg.OutLn();
   }
   LabelledNumber(dlg, "Arcs generated:  ", store.ArcCount());
@@ -160,7 +166,7 @@ void WriteUnboundedness(ReportContext& c) {
   std::vector<uint32_t> numbers(c.r.unboundedPlaces.begin(), c.r.unboundedPlaces.end());
   std::vector<std::string> names;
   for (uint32_t p : numbers) names.push_back(c.net.placeNames[c.net.placeIndex[p]]);
-  WriteNodeNumbers(dlg, numbers, names, c.options.placeNames, 3);
+  WriteNodeNumbers(dlg, numbers, names, c.options.placeNames, c.r.placeColumnWidth);
   dlg.OutLn();
   c.Set(prop::Bounded, 'N');
 }
@@ -178,14 +184,14 @@ void WriteDeadAndBad(ReportContext& c) {
   if (c.r.deadCount > 0) {
     WriteStateSet(c, "Write the state numbers of the dead states",
                   "Dead states:", c.graph.store.DeadStates());
-    LabelledNumber(dlg, "Number of dead states found: ", c.r.deadCount);
+    LabelledNumber(dlg, "Number of dead states found:", c.r.deadCount);
     dlg.OutLn();
     c.Set(prop::DeadStates, 'Y');
   }
   if (c.r.badCount > 0) {
     c.Line("Bad state found.");
     WriteStateSet(c, "Write the state numbers of the bad states", "Bad states:", c.r.badStates);
-    LabelledNumber(dlg, "Number of bad states found: ", c.r.badCount);
+    LabelledNumber(dlg, "Number of bad states found:", c.r.badCount);
     dlg.OutLn();
     c.Set(prop::BadStates, 'Y');
   } else if (c.options.useBadPredicate) {
@@ -232,7 +238,7 @@ void WriteUnfired(ReportContext& c, const std::vector<uint32_t>& unfired) {
   dlg.OutText(text);
   std::vector<std::string> names;
   for (uint32_t t : unfired) names.push_back(c.net.transitionLabels[c.net.transitionIndex[t]].name);
-  WriteNodeNumbers(dlg, unfired, names, c.options.transitionNames, 3);
+  WriteNodeNumbers(dlg, unfired, names, c.options.transitionNames, c.r.transitionColumnWidth);
   dlg.OutLn();
   if (dead) c.Set(prop::DeadTransitions, 'Y');
 }

@@ -154,7 +154,7 @@ class GraphSearch {
       AddDead(s);
       return false;
     }
-    Push(s, current_);
+    Push(s);
     return true;
   }
 
@@ -217,9 +217,9 @@ class GraphSearch {
     }
     if (settings_.unboundednessTest && Covers(s)) return false;
     if (!steps_.empty()) {
-      Push(s, next_);
       std::swap(current_, next_);
       std::swap(currentClocks_, nextClocks_);
+      Push(s);
       return true;
     }
     if (bad) {
@@ -270,17 +270,36 @@ class GraphSearch {
     return sum;
   }
 
-  void Push(StateNumber s, std::span<const uint32_t> marking) {
+  // The state whose marking current_ holds becomes the top of the stack.
+  void Push(StateNumber s) {
     const ArcIndex first = store_.FirstArc(s);
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
-    if (settings_.unboundednessTest) totals_.Push(Total(marking));
+    if (settings_.unboundednessTest) totals_.Push(Total(current_));
     currentValid_ = true;
+    Prefetch(stack_.back());
   }
 
+  // Back to the parent, with its marking loaded again.
   void Pop() {
     stack_.pop_back();
     if (settings_.unboundednessTest) totals_.Pop();
     currentValid_ = false;
+    if (stack_.empty()) return;
+    const Entry& top = stack_.back();
+    store_.LoadState(top.state, current_, currentClocks_);
+    currentValid_ = true;
+    Prefetch(top);
+  }
+
+  // Fires the next steps of the entry ahead of time, so that the table
+  // slots of their successors are in the cache when they are looked up.
+  void Prefetch(const Entry& e) {
+    if (settings_.timed) return;
+    const ArcIndex end = std::min<ArcIndex>(e.end, e.next + PrefetchWindow);
+    for (ArcIndex a = e.next; a < end; ++a) {
+      source_.Fire(store_.ArcOf(a).step, 0, current_, currentClocks_, ahead_, aheadClocks_);
+      store_.PrefetchMarking(ahead_);
+    }
   }
 
   void AddDead(StateNumber s) {
@@ -305,7 +324,8 @@ class GraphSearch {
   SearchOutcome out_;
   std::vector<Entry> stack_;
   StackTotals totals_;
-  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_;
+  static constexpr ArcIndex PrefetchWindow = 16;
+  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, ahead_, aheadClocks_;
   std::vector<uint32_t> steps_;
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;

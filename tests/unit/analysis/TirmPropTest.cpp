@@ -30,9 +30,8 @@ struct Table {
   std::size_t seen = 0;
 };
 
-// The sentences in the order written; each appears on the terminal and again
-// on the current output (here also the terminal), so only every other one is
-// kept.
+// The lines in the order written. The current output is the terminal here,
+// where a text for both appears once.
 std::vector<std::string> Sentences(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -45,10 +44,7 @@ std::vector<std::string> Sentences(const std::string& text) {
     }
   }
   if (!line.empty()) lines.push_back(line);
-  std::vector<std::string> once;
-  for (const std::string& l : lines)
-    if (once.empty() || once.back() != l) once.push_back(l);
-  return once;
+  return lines;
 }
 
 struct DeriveCase {

@@ -326,3 +326,80 @@ TEST_F(FiringRule, ExplodingStepListEndsCleanly) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+class TimedFiring : public FiringRule {
+ protected:
+  TimedFiring() { options.arcTimed = true; }
+};
+
+// p1 -> t1 [2,5] -> p3; p2 -> t2 [3,oo]; p4 (marked, untouched) -> t3 [0,1]
+CompiledNet TimedNet() {
+  CompiledNetBuilder b;
+  b.Place(1, 1);
+  b.Place(2, 1);
+  b.Place(3, 0);
+  b.Place(4, 1);
+  for (uint32_t t = 1; t <= 3; ++t) b.Transition(t);
+  b.Pre(1, 1);
+  b.Post(1, 3);
+  b.Pre(2, 2);
+  b.Pre(4, 3);
+  b.Pre(3, 3);
+  b.ArcTime(1, 1, 2, 5);
+  b.ArcTime(2, 2, 3, InfiniteDelay);
+  b.ArcTime(4, 3, 0, 1);
+  b.ArcTime(3, 3, 0, 1);
+  return b.Build();
+}
+
+TEST_F(TimedFiring, ClockStopTimesAreWritten) {
+  firing.PrepareFiring(TimedNet());
+  EXPECT_EQ(firing.ClockStopTimes(), (std::vector<uint32_t>{6, 3, 2, 2}));
+  EXPECT_NE(console.Output().find("Clock stop times\n PL:   1   2   3   4\nCST:   6   3   2   2\n"),
+            std::string::npos);
+}
+
+TEST_F(TimedFiring, EarliestStepAndClockUpdate) {
+  EXPECT_EQ(Enabled(TimedNet()), (Steps{{1}}));
+  EXPECT_EQ(delay, 2u);
+  std::vector<uint32_t> next, nextClocks;
+  firing.FireStep(numbers[0], delay, marking, clocks, next, nextClocks);
+  EXPECT_EQ(next, (std::vector<uint32_t>{0, 1, 1, 1}));
+  // p1 and p3 touched, p2 aged by 2, p4 aged up to its stop time 2
+  EXPECT_EQ(nextClocks, (std::vector<uint32_t>{0, 2, 0, 2}));
+  // t2 waits one more unit; t3 (clock of p4 is 2 > lft 1) can no longer fire
+  EXPECT_EQ(firing.TransitionDelay(1, nextClocks), 1u);
+  EXPECT_EQ(firing.TransitionDelay(2, nextClocks), InfiniteDelay);
+  std::vector<StepNumber> list;
+  uint32_t d = 0;
+  firing.ComputeEnabledSteps(next, nextClocks, list, d);
+  EXPECT_EQ(d, 1u);
+  EXPECT_EQ(AsTransitions(list), (Steps{{2}}));
+}
+
+TEST_F(TimedFiring, ATokenPastEveryLftMakesTheStateDead) {
+  CompiledNetBuilder b;
+  b.Place(1, 1, 9);
+  b.Transition(1);
+  b.Pre(1, 1);
+  b.ArcTime(1, 1, 2, 5);
+  EXPECT_TRUE(Enabled(b.Build()).empty());
+  EXPECT_EQ(delay, InfiniteDelay);
+  EXPECT_TRUE(firing.FiringInitialised());
+}
+
+TEST_F(TimedFiring, UnmarkedPlacesStartWithClockZero) {
+  CompiledNetBuilder b;
+  b.Place(1, 0, 7);
+  b.Place(2, 1, 4);
+  b.Transition(1);
+  b.Pre(2, 1);
+  firing.PrepareFiring(b.Build());
+  EXPECT_EQ(firing.InitialClocks(), (std::vector<uint32_t>{0, 4}));
+}
+
+}  // namespace
+}  // namespace tirm

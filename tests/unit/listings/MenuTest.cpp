@@ -198,7 +198,7 @@ TEST(InspectFile, CopiesTheChosenFileToTheOutput) {
   g.dlg = &run.dlg();
   InspectResultFile(run.dlg(), g);
   EXPECT_TRUE(Has(run.Terminal(), "choice> G\n"));
-  EXPECT_TRUE(Has(run.Terminal(), "first line\nsecond\nthir"));
+  EXPECT_TRUE(Has(run.Terminal(), "first line\nsecond\nthir\n"));
 }
 
 TEST(InspectFile, SessionReportAndQuit) {

@@ -157,6 +157,17 @@ TEST_F(BagTest, AddKeepsOrderAndRemoveLowersOrDrops) {
   EXPECT_TRUE(bag.empty());
 }
 
+TEST_F(BagTest, SetReplacesInsertsAndRemoves) {
+  Bag bag;
+  BagSet(bag, P(4), 2);
+  BagSet(bag, P(2), 7);
+  BagSet(bag, P(4), 1);
+  BagSet(bag, P(9), 0);
+  EXPECT_EQ(CountsOf(bag), (Counts{{2, 7}, {4, 1}}));
+  BagSet(bag, P(2), 0);
+  EXPECT_EQ(CountsOf(bag), (Counts{{4, 1}}));
+}
+
 TEST_F(BagTest, CountsSaturateInsteadOfWrappingToZero) {
   Bag a, b;
   BagAdd(a, P(1), 4000000000u);

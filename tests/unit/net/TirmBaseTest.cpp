@@ -7,6 +7,7 @@
 
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace tirm {
@@ -291,6 +292,11 @@ TEST_F(NetTest, AggregatesAscendAndFindColour) {
   EXPECT_EQ(net.FindColour(true, 3).colour, 0u);
   EXPECT_EQ(net.FindColour(true, 8).node, nullptr);  // no node
 
+  a->number = 10;
+  net.ResortAggregates(true);
+  EXPECT_EQ(net.ColouredPlaces().back().get(), a);
+  EXPECT_EQ(net.FindAggregate(true, 10), a);
+
   net.RemoveAggregate(true, a);
   EXPECT_EQ(p1->aggregate, nullptr);
   EXPECT_EQ(net.ColouredPlaceCount(), 3u);
@@ -392,6 +398,62 @@ TEST_F(NetTest, NeighboursAndMaximalTrap) {
   NodeSet empty;
   NodeSetMaxTrap(net, empty);
   EXPECT_TRUE(empty.Empty());
+}
+
+}  // namespace
+}  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// Everything a deletion may change, as text.
+std::string Dump(const Net& net) {
+  std::ostringstream text;
+  for (bool isPlace : {true, false}) {
+    for (const Node* node : net.Nodes(isPlace)) {
+      text << (isPlace ? "p" : "t") << node->number << " pre";
+      for (const BagCell& cell : node->preArcs) text << ' ' << cell.node->number;
+      text << " post";
+      for (const BagCell& cell : node->postArcs) text << ' ' << cell.node->number;
+      text << " cond";
+      for (const BagCell& cell : node->conditions) text << ' ' << cell.node->number;
+      text << " sig";
+      for (const Node* s : node->signals) text << ' ' << s->number;
+      text << (node->conjunction ? " &\n" : "\n");
+    }
+  }
+  return text.str();
+}
+
+void BuildRandom(Net& net, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (NodeNumber n = 1; n <= 30; ++n) {
+    net.NewNode(n, true);
+    net.NewNode(n, false)->conjunction = n % 2 == 0;
+  }
+  auto any = [&random, &net](bool isPlace) { return net.FindNode(random() % 30 + 1, isPlace); };
+  for (int i = 0; i < 120; ++i) net.SetArc(any(true), any(false), 1 + random() % 3);
+  for (int i = 0; i < 120; ++i) net.SetArc(any(false), any(true), 1 + random() % 3);
+  for (int i = 0; i < 60; ++i) BagAdd(any(false)->conditions, any(true), 1);
+  for (int i = 0; i < 60; ++i) ListInsert(any(false), any(false)->signals);
+}
+
+TEST(NetDelete, ManyAtOnceEqualsOneByOne) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    Net single, batch;
+    BuildRandom(single, seed);
+    BuildRandom(batch, seed);
+    std::mt19937 random(seed * 31);
+    std::vector<Node*> doomed;
+    for (int i = 0; i < 12; ++i) {
+      const bool isPlace = random() % 2 == 0;
+      const uint32_t n = random() % 30 + 1;
+      single.DeleteNode(single.FindNode(n, isPlace));
+      doomed.push_back(batch.FindNode(n, isPlace));
+    }
+    batch.DeleteNodes(doomed);  // may name a node twice, or none (null)
+    EXPECT_EQ(Dump(batch), Dump(single)) << seed;
+  }
 }
 
 }  // namespace

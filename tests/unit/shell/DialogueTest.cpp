@@ -365,3 +365,26 @@ TEST(SmallTexts, UpperJoinSameNames) {
 
 }  // namespace
 }  // namespace tirm::test
+
+namespace tirm::test {
+namespace {
+
+TEST(DialogueHalt, MessageInReportFilesClosedSessionEnds) {
+  DialogueFixture f;
+  f.Put("net00.pnt", "abc");
+  f.dlg->OpenCategoryFile(false, true, CatSessionReport + AskNot);
+  f.dlg->OpenCategoryFile(true, false, CatPetriNet + AskNot);
+  try {
+    f.dlg->Halt("HALT by Set overflow");
+    FAIL() << "Halt returned";
+  } catch (const SessionEnd& end) {
+    EXPECT_EQ(end.status, 1);
+  }
+  EXPECT_EQ(f.Read("SESSION.vrk"), "HALT by Set overflow\r\n");
+  EXPECT_TRUE(f.dlg->InputIsTerminal());
+  EXPECT_TRUE(f.dlg->OutputIsTerminal());
+  EXPECT_NE(f.Shown().find("HALT by Set overflow\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tirm::test

@@ -1,0 +1,244 @@
+// The depth-first construction over a plain net fired transition by
+// transition: numbering, depth limit, bad states, unboundedness, dead
+// states, interruption, memory exhaustion, and the published state spaces.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "PlainNet.h"
+#include "statespace/TirmRGSearch.h"
+
+namespace tirm {
+namespace {
+
+using testing::PlainArc;
+using testing::PlainNet;
+using testing::PlainSource;
+using Vec = std::vector<uint32_t>;
+
+// Transition t (1-based) with its pre- and post-arcs as (place index, weight).
+struct T {
+  std::vector<PlainArc> pre, post;
+};
+
+PlainNet MakeNet(Vec initial, const std::vector<T>& transitions) {
+  PlainNet net;
+  for (std::size_t p = 0; p < initial.size(); ++p)
+    net.placeNumbers.push_back(static_cast<uint16_t>(p + 1));
+  net.initial = std::move(initial);
+  for (std::size_t t = 0; t < transitions.size(); ++t) {
+    net.Index(static_cast<uint32_t>(t + 1));
+    net.pre[t] = transitions[t].pre;
+    net.post[t] = transitions[t].post;
+  }
+  return net;
+}
+
+struct Built {
+  PlainNet net;
+  GraphStore store;
+  SearchOutcome outcome;
+  std::unique_ptr<PlainSource> source;
+};
+
+void Build(PlainNet net, const SearchSettings& settings, Built& b) {
+  b.net = std::move(net);
+  ASSERT_TRUE(b.store.InitGraphStore(b.net.placeNumbers, false));
+  b.source = std::make_unique<PlainSource>(b.net);
+  GraphSearch<PlainSource> search(*b.source, b.store, settings);
+  b.outcome = search.Run(b.net.initial, {});
+}
+
+// (source, step's transition, target) of every arc, in arc order.
+std::vector<Vec> Arcs(const Built& b) {
+  std::vector<Vec> arcs;
+  for (StateNumber s = 1; s <= b.store.StateCount(); ++s)
+    for (uint32_t k = 0; k < b.store.ArcCountOf(s); ++k) {
+      const Arc& a = b.store.ArcOf(b.store.FirstArc(s) + k);
+      arcs.push_back({s, b.source->TransitionOf(a.step), a.target});
+    }
+  return arcs;
+}
+
+// p1 -t1-> p2 -t3-> p1, p1 -t2-> p3 (dead end).
+PlainNet ChoiceNet() {
+  return MakeNet({1, 0, 0}, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{2, 1}}}, {{{1, 1}}, {{0, 1}}}});
+}
+
+// p1 -t3-> p2 -t2-> p3 -t4-> p4, and p1 -t1-> p3 directly.
+PlainNet ShortcutNet() {
+  return MakeNet(
+      {1, 0, 0, 0},
+      {{{{0, 1}}, {{2, 1}}}, {{{1, 1}}, {{2, 1}}}, {{{0, 1}}, {{1, 1}}}, {{{2, 1}}, {{3, 1}}}});
+}
+
+TEST(GraphSearch, NumbersStatesAndArcsInDepthFirstOrder) {
+  Built b;
+  Build(ChoiceNet(), {}, b);
+  // Steps run in descending transition order: t2 first reaches the dead
+  // state 2, then t1 reaches state 3, whose t3 returns to state 1.
+  EXPECT_EQ(Arcs(b), (std::vector<Vec>{{1, 2, 2}, {1, 1, 3}, {3, 3, 1}}));
+  EXPECT_EQ(b.store.DeadStates(), (std::vector<StateNumber>{2}));
+  EXPECT_EQ(b.outcome.deadCount, 1u);
+  EXPECT_FALSE(b.outcome.cut || b.outcome.interrupted || b.outcome.memoryExhausted);
+  Vec m(3);
+  b.store.LoadState(3, m);
+  EXPECT_EQ(m, (Vec{0, 1, 0}));
+}
+
+TEST(GraphSearch, DepthLimit) {
+  struct Case {
+    PlainNet net;
+    uint32_t maxDepth;
+    std::vector<Vec> arcs;
+  };
+  const std::vector<Case> cases = {
+      // Depth 1 expands only the initial state; its successors keep no arcs
+      // and are not dead.
+      {ChoiceNet(), 1, {{1, 2, 2}, {1, 1, 3}}},
+      // State 3 is cut on the long path 1-2-3 and not expanded when the
+      // shortcut t1 reaches it again.
+      {ShortcutNet(), 2, {{1, 3, 2}, {1, 1, 3}, {2, 2, 3}}},
+  };
+  for (const Case& c : cases) {
+    SearchSettings settings;
+    settings.maxDepth = c.maxDepth;
+    Built b;
+    Build(c.net, settings, b);
+    EXPECT_EQ(Arcs(b), c.arcs);
+    EXPECT_TRUE(b.outcome.cut);
+    EXPECT_TRUE(b.store.DeadStates().empty());
+    EXPECT_EQ(b.store.ArcCountOf(3), 0u);
+  }
+}
+
+TEST(GraphSearch, BadStates) {
+  SearchSettings settings;
+  settings.isBad = [](std::span<const uint32_t> m, std::span<const uint32_t>) { return m[2] >= 1; };
+  Built choice;
+  Build(ChoiceNet(), settings, choice);
+  EXPECT_EQ(choice.outcome.badStates, (std::vector<StateNumber>{2}));
+  EXPECT_EQ(choice.outcome.deadCount, 0u);
+  EXPECT_TRUE(choice.outcome.interrupted);
+  EXPECT_EQ(choice.store.StateCount(), 3u);
+
+  // A bad state beyond the depth limit is only cut.
+  settings.maxDepth = 2;
+  Built deep;
+  Build(ShortcutNet(), settings, deep);
+  EXPECT_TRUE(deep.outcome.badStates.empty());
+  EXPECT_TRUE(deep.outcome.cut);
+}
+
+TEST(GraphSearch, InitialDeadState) {
+  Built b;
+  Build(MakeNet({0, 1}, {{{{0, 1}}, {{1, 1}}}}), {}, b);
+  EXPECT_TRUE(b.outcome.initialDead);
+  EXPECT_EQ(b.store.StateCount(), 1u);
+  EXPECT_EQ(b.store.DeadStates(), (std::vector<StateNumber>{1}));
+}
+
+TEST(GraphSearch, UnboundednessFoundAtTheSecondState) {
+  // t1 puts a token on p2, which nothing consumes.
+  SearchSettings settings;
+  settings.unboundednessTest = true;
+  Built b;
+  Build(MakeNet({1, 0}, {{{{0, 1}}, {{0, 1}, {1, 1}}}}), settings, b);
+  EXPECT_TRUE(b.outcome.unboundedFound);
+  EXPECT_EQ(b.outcome.coveringState, 2u);
+  EXPECT_EQ(b.outcome.coveredState, 1u);
+  EXPECT_EQ(b.outcome.greaterPlaces, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(b.store.StateCount(), 2u);
+}
+
+TEST(GraphSearch, InterruptStopsTheSearch) {
+  SearchSettings settings;
+  settings.pollEvery = 1;
+  settings.interrupt = [] { return SearchSettings::Poll::Stop; };
+  Built b;
+  Build(testing::ReadPlainNet(TIRM_NETS "/fms-00002.pnt"), settings, b);
+  EXPECT_TRUE(b.outcome.interrupted);
+  EXPECT_LT(b.store.StateCount(), 10u);
+}
+
+TEST(GraphSearch, MemoryExhaustionKeepsAConsistentGraph) {
+  Built b;
+  b.store.SetMemoryLimit(std::size_t{5} << 19);
+  Build(testing::ReadPlainNet(TIRM_NETS "/dekker-010.pnt"), {}, b);
+  EXPECT_TRUE(b.outcome.memoryExhausted);
+  EXPECT_GT(b.store.StateCount(), 100u);
+  EXPECT_LT(b.store.StateCount(), 6144u);
+  for (ArcIndex i = 1; i <= b.store.ArcCount(); ++i)
+    ASSERT_LE(b.store.ArcOf(i).target, b.store.StateCount());
+}
+
+// The published sizes of the benchmark nets under single-transition steps.
+TEST(GraphSearch, PublishedStateSpaces) {
+  struct Case {
+    const char* file;
+    uint32_t states, arcs, maxInPlace;
+    bool dead;
+  };
+  const std::vector<Case> cases = {
+      {"philosophers-000005.pnt", 243, 945, 1, true}, {"tokenring-005.pnt", 166, 365, 1, false},
+      {"fms-00002.pnt", 3444, 16311, 3, false},       {"dekker-010.pnt", 6144, 171530, 1, false},
+      {"peterson-2.pnt", 20754, 62262, 1, false},
+  };
+  for (const Case& c : cases) {
+    for (bool test : {false, true}) {
+      SearchSettings settings;
+      settings.unboundednessTest = test;
+      Built b;
+      Build(testing::ReadPlainNet(std::string(TIRM_NETS "/") + c.file), settings, b);
+      EXPECT_EQ(b.store.StateCount(), c.states) << c.file;
+      EXPECT_EQ(b.store.ArcCount(), c.arcs) << c.file;
+      const auto caps = b.store.Capacities();
+      EXPECT_EQ(*std::max_element(caps.begin(), caps.end()), c.maxInPlace) << c.file;
+      EXPECT_EQ(!b.store.DeadStates().empty(), c.dead) << c.file;
+      EXPECT_FALSE(b.outcome.unboundedFound) << c.file;
+      for (ArcIndex i = 1; i <= b.store.ArcCount(); ++i) ASSERT_NE(b.store.ArcOf(i).target, 0u);
+    }
+  }
+}
+
+TEST(GraphSearch, UnboundedCryptominer) {
+  SearchSettings settings;
+  settings.unboundednessTest = true;
+  Built b;
+  Build(testing::ReadPlainNet(TIRM_NETS "/cryptominer-d03n000.pnt"), settings, b);
+  EXPECT_TRUE(b.outcome.unboundedFound);
+  EXPECT_FALSE(b.outcome.greaterPlaces.empty());
+  Vec covering(8), covered(8);
+  b.store.LoadState(b.outcome.coveringState, covering);
+  b.store.LoadState(b.outcome.coveredState, covered);
+  for (std::size_t p = 0; p < 8; ++p) EXPECT_GE(covering[p], covered[p]);
+}
+
+TEST(StackTotals, FindsTheTopmostSmallerTotal) {
+  std::mt19937 random(3);
+  StackTotals totals;
+  std::vector<uint64_t> mirror;
+  for (int round = 0; round < 5000; ++round) {
+    if (!mirror.empty() && random() % 3 == 0) {
+      totals.Pop();
+      mirror.pop_back();
+    } else {
+      uint64_t v = random() % 50;
+      totals.Push(v);
+      mirror.push_back(v);
+    }
+    const uint64_t bound = random() % 50;
+    const std::size_t limit = mirror.empty() ? 0 : random() % (mirror.size() + 1);
+    std::size_t expected = StackTotals::npos;
+    for (std::size_t i = limit; i-- > 0;)
+      if (mirror[i] < bound) {
+        expected = i;
+        break;
+      }
+    ASSERT_EQ(totals.FindBelow(limit, bound), expected) << round;
+  }
+}
+
+}  // namespace
+}  // namespace tirm
