@@ -283,7 +283,7 @@ bool FiringContext::Prepare() {
     steps_.SetColoured(options_.Coloured());
     initialised_ = true;
     allSynchronised_ = false;
-    if (options_.synchros) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
+    if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
     PrepareDiamonds();
   } catch (const std::bad_alloc&) {
     dlg_.TermText("No space for firing.", true);
@@ -753,7 +753,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
       delay = EarliestDelay(marking, clocks);
       if (delay == InfiniteDelay) return true;
     }
-    if (extensions_->StubbornSteps(*this, marking, result_)) {
+    if (stubbornRequest_ && extensions_->StubbornSteps(*this, marking, result_)) {
       if (!initialised_) return false;
     } else {
       if (!initialised_) return false;
@@ -769,7 +769,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
           result_ = maximal_;
         else
           AllSubsetSteps(marking, result_);
-        if (options_.synchros) extensions_->SynchronisationFilter(*this, result_);
+        if (options_.UseSynchros()) extensions_->SynchronisationFilter(*this, result_);
       }
       if (spontaneous_.size() != net_.TransitionCount())
         ExtendBySignals(result_, delay, marking, clocks);

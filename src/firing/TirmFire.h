@@ -246,6 +246,9 @@ class FiringContext {
   // Requests of the callers.
   void SetSortForDisplay(bool on) { sortForDisplay_ = on; }
   void SetDiamondRequest(bool on) { diamondRequest_ = on; }
+  // The graph construction's request for stubborn-reduced step lists.
+  void SetStubbornRequest(bool on) { stubbornRequest_ = on; }
+  bool StubbornRequest() const { return stubbornRequest_; }
   bool DiamondRequest() const { return diamondRequest_; }
 
   // --- the hot loop: states are dense arrays (clocks empty when untimed)
@@ -356,6 +359,7 @@ class FiringContext {
   bool allSynchronised_ = false;
   bool sortForDisplay_ = false;
   bool diamondRequest_ = false;
+  bool stubbornRequest_ = false;
   bool hasConditionPlaces_ = false;
 
   std::vector<uint32_t> spontaneous_;
