@@ -229,6 +229,26 @@ TEST_F(FiringRule, GreedyTransitionInEveryStep) {
   EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2, 3}, {1, 3}, {1, 2}, {1}}));
 }
 
+TEST_F(FiringRule, MaximalStepsWithoutTheEnabledGreedyAreSkipped) {
+  // maximal steps {2,3} and {1,3}; only the second holds the greedy t1
+  options.greediness = true;
+  auto b = ConflictPlusOne();
+  b.Greedy(1);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 3}, {1}}));
+}
+
+TEST_F(FiringRule, ForcedConditionsSeeTheStartMarking) {
+  // t1 takes the token of place 1 and signals t2, which tests place 1
+  CompiledNetBuilder b;
+  b.Place(1, 1);
+  b.Transition(1);
+  b.Transition(2);
+  b.Pre(1, 1);
+  b.Condition(1, 2);
+  b.Signal(1, 2);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2}}));
+}
+
 TEST_F(FiringRule, GreedyUnderRuleSRestrictsToTheGreedy) {
   options.greediness = true;
   options.firingRule = 'S';
