@@ -289,6 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"    5: t   0 v  ; 3 4\r\n", "t", 0, false, false, {}, {3}, ""}),
     [](const auto& info) { return std::to_string(info.index); });
 
+TEST(NetFileRead, OnlyATransitionWithoutSignalSourcesIsGreedy) {
+  NetFileBench bench;
+  ASSERT_TRUE(
+      bench.Read(NetText("  1 0    \r\n", "", "    5: t   0 v  ; 3;\r\n    5: t   0 g  ;;\r\n")));
+  const Node* t = bench.net.FindNode(5, false);
+  EXPECT_FALSE(t->greedy);
+  EXPECT_EQ(NumbersOf(t->signals), (std::vector<uint32_t>{3}));
+}
+
 TEST(NetFileRead, IntoANetThatIsNotEmpty) {
   NetFileBench bench;
   Net& net = bench.net;
