@@ -438,16 +438,16 @@ void RunChoice(Session& session, char key) {
 
 std::vector<StaticConflict> ComputeStaticConflicts(const Session& session) {
   std::vector<StaticConflict> conflicts;
+  std::vector<uint16_t> partners;
   for (const Node* t : session.net.Transitions()) {
-    NodeSet partners;
+    partners.clear();
     for (const BagCell& pre : t->preArcs)
-      for (const BagCell& post : pre.node->postArcs) NodeSetIncl(partners, post.node->number);
-    NodeSetExcl(partners, t->number);
-    if (partners.Empty()) continue;
-    StaticConflict c;
-    c.transition = t->number;
-    for (uint32_t n : partners) c.partners.push_back(static_cast<uint16_t>(n));
-    conflicts.push_back(std::move(c));
+      for (const BagCell& post : pre.node->postArcs)
+        if (post.node != t) partners.push_back(post.node->number);
+    if (partners.empty()) continue;
+    std::sort(partners.begin(), partners.end());
+    partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+    conflicts.push_back(StaticConflict{t->number, partners});
   }
   return conflicts;
 }
