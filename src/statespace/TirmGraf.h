@@ -137,13 +137,8 @@ void ConvertStatesToPredicate(Dialogue& dlg, const NetOptions& options, GraphLis
 std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
                                    const std::vector<uint32_t>& transitions, bool together);
 
-// Stand-ins for shared services, kept here until their owners publish them.
-// The place table of a state (one column per entry, headed by its place
-// number): heading "P.nr:", continuation "    :", the row
-// "toks" and, with time, the row "time", each column in the given width.
-void WriteStatePlaceTable(Dialogue& dlg, const std::vector<PlaceLoad>& places, uint32_t width,
-                          bool withTime);
-// Copies the session report to the terminal.
+// Shows the session report on the terminal, paging, and makes it the
+// current output again.
 void ShowSessionReportFile(Dialogue& dlg);
 
 }  // namespace tirm

@@ -214,6 +214,14 @@ void ShowResultFile(Dialogue& dlg, uint32_t category) {
 
 }  // namespace
 
+void ShowSessionReportFile(Dialogue& dlg) {
+  dlg.CloseFiles(false, true);
+  if ((dlg.OpenCategoryFile(true, false, CatSessionReport + AskNot) & InputFileOpen) != 0)
+    CopyInputFile(dlg);
+  dlg.CloseFiles(true, true);
+  dlg.TermLn();
+}
+
 void InspectResultFile(Dialogue& dlg, GraphListingAccess& graph) {
   dlg.TermText("     See the session report ......R", true);
   dlg.TermText("     See a proof .................P", true);

@@ -66,8 +66,16 @@ class FakeGraph : public GraphListingAccess {
     return largest;
   }
   void LoadState(uint32_t s) override { loaded = s; }
+  // The node table without line breaks (the fake nets are small).
   void WritePlaceTable(uint32_t width, bool withTime) override {
-    WriteStatePlaceTable(*dlg, PlaceLoads(), width, withTime);
+    auto row = [&](const char* title, auto value) {
+      dlg->OutLn();
+      dlg->OutText(title);
+      for (const PlaceLoad& p : PlaceLoads()) dlg->OutNumber(value(p), width);
+    };
+    row("P.nr:", [](const PlaceLoad& p) { return p.place; });
+    row("toks:", [](const PlaceLoad& p) { return p.tokens; });
+    if (withTime) row("time:", [](const PlaceLoad& p) { return p.clock; });
   }
   std::vector<PlaceLoad> PlaceLoads() const override {
     std::vector<PlaceLoad> loads;
