@@ -95,7 +95,7 @@ NodeSet CompletelyIsolated(const Net& net, const TransitionClasses& c) {
   return isolated;
 }
 
-// Steps 1 to 4: the warnings and the messages shown on every entry; false
+// The warnings and the messages written on every entry; false
 // when the net gets no elementary analysis.
 bool EntryMessages(Session& session, const TransitionClasses& c) {
   Dialogue& dlg = session.dlg;
