@@ -203,6 +203,16 @@ TEST_F(FiringRule, ConditionsAreTestedAgainstTheStartMarking) {
   EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2}, {2}, {1}}));
 }
 
+TEST_F(FiringRule, FewMarkedPlacesStillFindTransitionsWithoutPrePlaces) {
+  // twelve transitions on their own places, one marked; t13 has no pre-place
+  std::vector<uint32_t> tokens(12, 0);
+  tokens[4] = 1;
+  auto b = Independent(tokens);
+  b.Transition(13);
+  b.Post(13, 1);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{5, 13}, {13}, {5}}));
+}
+
 TEST_F(FiringRule, ConditionNotMetBlocks) {
   CompiledNetBuilder b;
   b.Place(1, 1);
