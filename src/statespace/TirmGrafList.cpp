@@ -49,6 +49,22 @@ struct ListingWriter {
   ListingMode mode;
   const ColourTable& colours;
   uint32_t placeWidth;
+  // The transitions of each step met so far, by StepNumber, so that a long
+  // listing asks the step store once per step and not once per arc.
+  mutable std::vector<std::vector<uint32_t>> stepCache;
+  mutable std::vector<bool> stepCached;
+
+  const std::vector<uint32_t>& TransitionsOf(uint32_t step) const {
+    if (step >= stepCache.size()) {
+      stepCache.resize(step + 1);
+      stepCached.resize(step + 1, false);
+    }
+    if (!stepCached[step]) {
+      stepCache[step] = graph.StepTransitions(step);
+      stepCached[step] = true;
+    }
+    return stepCache[step];
+  }
 
   void WriteTransition(uint32_t t) const {
     dlg.OutText("t");
@@ -70,7 +86,7 @@ struct ListingWriter {
     }
     dlg.OutText("{");
     bool first = true;
-    for (uint32_t t : graph.StepTransitions(arc.step)) {
+    for (uint32_t t : TransitionsOf(arc.step)) {
       if (!first) dlg.OutText(",");
       first = false;
       WriteTransition(t);
@@ -197,7 +213,7 @@ void WriteListing(Dialogue& dlg, const NetOptions& options, GraphListingAccess& 
   bool toFile = false;
   if (separate)
     toFile = (dlg.OpenCategoryFile(false, true, CategoryOfListing(mode)) & OutputFileOpen) != 0;
-  ListingWriter writer{dlg, options, graph, mode, colours, graph.PlaceColumnWidth()};
+  ListingWriter writer{dlg, options, graph, mode, colours, graph.PlaceColumnWidth(), {}, {}};
   if (!OfASet(mode) && dlg.AskYesNo("Select source states"))
     ListSelectedStates(writer);
   else
