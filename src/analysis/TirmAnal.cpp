@@ -21,6 +21,9 @@ std::string Plural(const Session& session, std::string_view kind, std::string_vi
   return text;
 }
 
+// Node numbers in lists take three columns, as in the graph report.
+constexpr uint32_t kListWidth = 3;
+
 // The nodes of the set with the names the name options ask for, then the
 // line end.
 void WriteNodeList(Session& session, bool isPlace, const NodeSet& set) {
@@ -30,7 +33,7 @@ void WriteNodeList(Session& session, bool isPlace, const NodeSet& set) {
   how.isPlace = isPlace;
   how.withNames = isPlace ? o.placeNames : o.transitionNames;
   how.withMemberNames = isPlace ? o.placeColours : o.transitionColours;
-  NodeSetWriteNodes(session.dlg, session.net, how, set, 1, 0);
+  NodeSetWriteNodes(session.dlg, session.net, how, set, kListWidth, 0);
   session.dlg.OutLn();
 }
 

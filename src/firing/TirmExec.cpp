@@ -9,31 +9,13 @@
 #include "firing/TirmFire.h"
 #include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
+#include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
 
 namespace tirm {
 
 namespace {
-
-constexpr uint32_t ShownAsInfinite = 4294836225u;
-
-void WriteRow(Dialogue& dlg, std::string_view title, std::span<const uint32_t> values,
-              uint32_t width, uint32_t perLine, bool infiniteAsOo) {
-  dlg.OutLn();
-  dlg.OutText(title);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i != 0 && i % perLine == 0) {
-      dlg.OutLn();
-      dlg.OutText("   :");
-    }
-    if (infiniteAsOo && values[i] >= ShownAsInfinite) {
-      dlg.OutText(std::string(width > 2 ? width - 2 : 0, ' ') + "oo");
-    } else {
-      dlg.OutNumber(values[i], width);
-    }
-  }
-}
 
 // One state of the session's history.
 struct HistoryRecord {
@@ -66,6 +48,7 @@ class FiringDialogue {
   void GoBack(bool toStart);
   void WriteMarking();
   void SetCurrent(std::span<const uint32_t> marking, std::span<const uint32_t> clocks);
+  void WritePlaceTable();
 
   Dialogue& dlg_;
   NetOptions& options_;
@@ -157,16 +140,25 @@ bool FiringDialogue::PushState() {
   return true;
 }
 
+// The state as the net holds it: the place numbers, the token loads and with
+// arc times the clock positions.
+void FiringDialogue::WritePlaceTable() {
+  const uint32_t perLine =
+      WriteNodeTableHeader(dlg_, net_, options_, " PL:", "   :", placeWidth_, true);
+  WriteNodeTableRow(dlg_, net_, options_, " MA", "   :", placeWidth_, {}, 'M', true, 0, 0,
+                    perLine);
+  if (firing_.Timed())
+    WriteNodeTableRow(dlg_, net_, options_, " CP", "   :", placeWidth_, {}, 'P', true, 0, 0,
+                      perLine);
+}
+
 void FiringDialogue::ShowState() {
-  const auto& numbers = firing_.Compiled().placeNumbers;
-  std::span<const uint32_t> clocks;
-  if (firing_.Timed()) clocks = clocks_;
   const bool old = dlg_.RedirectToTerminal(true);
-  WritePlaceTable(dlg_, numbers, marking_, clocks, placeWidth_);
+  WritePlaceTable();
   // on the terminal the step list starts on a line of its own
   if (!firing_.Timed()) dlg_.TermLn();
   dlg_.RedirectToTerminal(old);
-  if (!dlg_.OutputIsTerminal()) WritePlaceTable(dlg_, numbers, marking_, clocks, placeWidth_);
+  if (!dlg_.OutputIsTerminal()) WritePlaceTable();
   if (!firing_.Timed()) return;
   const uint32_t delay = history_.back().delay;
   if (delay == InfiniteDelay) {
@@ -347,16 +339,6 @@ void FiringDialogue::WriteMarking() {
 }
 
 }  // namespace
-
-void WritePlaceTable(Dialogue& dlg, std::span<const uint32_t> placeNumbers,
-                     std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
-                     uint32_t width) {
-  const uint32_t lineLength = dlg.LineLength();
-  const uint32_t perLine = std::max<uint32_t>(lineLength > 6 ? (lineLength - 6) / width : 2, 2) - 1;
-  WriteRow(dlg, " PL:", placeNumbers, width, perLine, false);
-  WriteRow(dlg, " MA:", marking, width, perLine, true);
-  if (!clocks.empty()) WriteRow(dlg, " CP:", clocks, width, perLine, false);
-}
 
 void FireSession(Dialogue& dlg, NetOptions& options, Net& net, FiringContext& firing) {
   FiringDialogue(dlg, options, net, firing).Run();

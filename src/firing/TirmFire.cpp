@@ -48,17 +48,15 @@ uint32_t ClampedSum(uint32_t a, uint32_t b) {
 }  // namespace
 
 void StepList::Reverse() {
-  std::vector<uint32_t> words;
-  std::vector<uint32_t> begin{0};
-  words.reserve(words_.size());
-  begin.reserve(begin_.size());
+  spareWords_.clear();
+  spareBegin_.assign(1, 0);
   for (uint32_t i = Size(); i-- > 0;) {
     auto step = (*this)[i];
-    words.insert(words.end(), step.begin(), step.end());
-    begin.push_back(static_cast<uint32_t>(words.size()));
+    spareWords_.insert(spareWords_.end(), step.begin(), step.end());
+    spareBegin_.push_back(static_cast<uint32_t>(spareWords_.size()));
   }
-  words_.swap(words);
-  begin_.swap(begin);
+  words_.swap(spareWords_);
+  begin_.swap(spareBegin_);
 }
 
 void CompiledNet::Finish() {
@@ -310,12 +308,18 @@ void FiringContext::ReleaseFiring() {
   conditionBag_.clear();
   savedMarking_.clear();
   savedClocks_.clear();
+  enteredClocks_.clear();
   source_ = nullptr;
+  placeNodes_.clear();
+  transitionNodes_.clear();
 }
 
 // ---------------------------------------------------------------- state
 
 void FiringContext::SaveInitialMarking() {
+  // The clock positions the net came with are given back as they were; an
+  // empty place plays with clock 0.
+  enteredClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
   if (timed_) {
     for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
       if (net_.marking[p] == 0) net_.clocks[p] = 0;
@@ -328,7 +332,7 @@ void FiringContext::SaveInitialMarking() {
 void FiringContext::RestoreInitialMarking() {
   if (savedMarking_.size() != net_.PlaceCount()) return;
   net_.marking = savedMarking_;
-  if (timed_ && savedClocks_.size() == net_.PlaceCount()) net_.clocks = savedClocks_;
+  if (timed_ && enteredClocks_.size() == net_.PlaceCount()) net_.clocks = enteredClocks_;
   WriteStateToNet(net_.marking,
                   timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
 }
@@ -642,10 +646,7 @@ bool FiringContext::CollectSpontaneous(uint32_t delay, std::span<const uint32_t>
 void FiringContext::SingleSteps(StepList& result) {
   const auto& source = enabledGreedy_.empty() ? collected_ : enabledGreedy_;
   // pushed to the front one by one: descending order
-  for (std::size_t i = source.size(); i-- > 0;) {
-    const uint32_t t = source[i];
-    result.Add(std::span<const uint32_t>(&t, 1));
-  }
+  for (std::size_t i = source.size(); i-- > 0;) result.Add(source[i]);
 }
 
 namespace {
@@ -656,35 +657,27 @@ uint64_t HashSteps(std::span<const uint32_t> step) {
   return h;
 }
 
-// The steps of a list, findable by content.
-class StepIndex {
- public:
-  void Build(const StepList& list, uint32_t count) {
-    list_ = &list;
-    std::size_t size = 16;
-    while (size < 2 * std::size_t{count}) size *= 2;
-    slots_.assign(size, NoIndex);
-    for (uint32_t i = 0; i < count; ++i) {
-      std::size_t s = HashSteps(list[i]) & (size - 1);
-      while (slots_[s] != NoIndex) s = (s + 1) & (size - 1);
-      slots_[s] = i;
-    }
+// Open addressing over the first count entries of a list.
+void IndexSteps(const StepList& list, uint32_t count, std::vector<uint32_t>& slots) {
+  std::size_t size = 16;
+  while (size < 2 * std::size_t{count}) size *= 2;
+  slots.assign(size, NoIndex);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::size_t s = HashSteps(list[i]) & (size - 1);
+    while (slots[s] != NoIndex) s = (s + 1) & (size - 1);
+    slots[s] = i;
   }
-  bool Has(std::span<const uint32_t> step) const {
-    if (slots_.empty()) return false;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = HashSteps(step) & mask; slots_[s] != NoIndex; s = (s + 1) & mask) {
-      auto other = (*list_)[slots_[s]];
-      if (std::equal(other.begin(), other.end(), step.begin(), step.end())) return true;
-    }
-    return false;
-  }
-  void Clear() { slots_.clear(); }
+}
 
- private:
-  const StepList* list_ = nullptr;
-  std::vector<uint32_t> slots_;
-};
+bool IndexHas(const StepList& list, const std::vector<uint32_t>& slots,
+              std::span<const uint32_t> step) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = HashSteps(step) & mask; slots[s] != NoIndex; s = (s + 1) & mask) {
+    auto other = list[slots[s]];
+    if (std::equal(other.begin(), other.end(), step.begin(), step.end())) return true;
+  }
+  return false;
+}
 
 // Binary counter over the members: bit k selects member k.
 bool NextSubset(std::vector<uint8_t>& bits) {
@@ -702,9 +695,6 @@ bool NextSubset(std::vector<uint8_t>& bits) {
 
 void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& result) {
   (void)marking;
-  StepIndex earlier;
-  std::vector<uint8_t> bits;
-  std::vector<uint32_t> subset;
   // Steps are pushed to the front of the result; they are appended here in
   // push order and the list is reversed at the end.
   for (uint32_t m = 0; m < maximal_.Size(); ++m) {
@@ -712,20 +702,18 @@ void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& 
     if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
     if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
       continue;
+    // a subset equal to a step taken before this maximal set is skipped
     const uint32_t before = result.Size();
-    if (before > 0)
-      earlier.Build(result, before);
-    else
-      earlier.Clear();
-    bits.assign(members.size(), 0);
-    while (NextSubset(bits)) {
-      subset.clear();
+    if (before > 0) IndexSteps(result, before, earlierSlots_);
+    bits_.assign(members.size(), 0);
+    while (NextSubset(bits_)) {
+      subset_.clear();
       for (std::size_t k = 0; k < members.size(); ++k)
-        if (bits[k]) subset.push_back(members[k]);
-      if (!enabledGreedy_.empty() && !Meets(subset, enabledGreedy_)) continue;
-      if (before > 0 && earlier.Has(subset)) continue;
-      if (result.Words() + subset.size() > listLimit_) throw ListExploded{};
-      result.Add(subset);
+        if (bits_[k]) subset_.push_back(members[k]);
+      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) continue;
+      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) continue;
+      if (result.Words() + subset_.size() > listLimit_) throw ListExploded{};
+      result.Add(subset_);
     }
   }
   result.Reverse();
@@ -783,7 +771,8 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
           AllSubsetSteps(marking, result_);
         if (options_.synchros) extensions_->SynchronisationFilter(*this, result_);
       }
-      ExtendBySignals(result_, delay, marking, clocks);
+      if (spontaneous_.size() != net_.TransitionCount())
+        ExtendBySignals(result_, delay, marking, clocks);
       if (rule_ == 'D') extensions_->DiamondPostFilter(*this, result_);
     }
     StoreResult(result_, steps);

@@ -151,6 +151,10 @@ class StepList {
     words_.insert(words_.end(), step.begin(), step.end());
     begin_.push_back(static_cast<uint32_t>(words_.size()));
   }
+  void Add(uint32_t single) {
+    words_.push_back(single);
+    begin_.push_back(static_cast<uint32_t>(words_.size()));
+  }
   std::size_t Words() const { return words_.size(); }
   // The entries in reverse order (a list built by pushing to its front).
   void Reverse();
@@ -158,6 +162,7 @@ class StepList {
  private:
   std::vector<uint32_t> words_;
   std::vector<uint32_t> begin_{0};
+  std::vector<uint32_t> spareWords_, spareBegin_;  // reused by Reverse
 };
 
 class FiringContext;
@@ -363,6 +368,7 @@ class FiringContext {
   uint32_t initialDelay_ = 0;
   std::vector<uint32_t> savedMarking_;
   std::vector<uint32_t> savedClocks_;
+  std::vector<uint32_t> enteredClocks_;  // as the net had them
   std::vector<PlaceWeight> conditionBag_;
   std::size_t listLimit_;
 
@@ -374,6 +380,9 @@ class FiringContext {
   std::vector<uint32_t> forcedCandidates_;
   std::vector<uint8_t> inReach_;
   StepList result_, maximal_;
+  std::vector<uint8_t> bits_;
+  std::vector<uint32_t> subset_;
+  std::vector<uint32_t> earlierSlots_;  // open addressing over result_ entries
 };
 
 }  // namespace tirm

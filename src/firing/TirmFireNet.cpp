@@ -4,6 +4,7 @@
 
 #include "firing/TirmFire.h"
 #include "net/TirmBase.h"
+#include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
 
@@ -243,6 +244,16 @@ void FiringContext::WriteTransitionSet(const std::vector<uint32_t>& transitions)
 
 void FiringContext::WriteClockStopTimes() {
   dlg_.OutText("Clock stop times");
+  if (source_ != nullptr) {
+    std::vector<uint32_t> byNumber(source_->LargestNumber(true) + 1, 0);
+    for (uint32_t p = 0; p < net_.PlaceCount(); ++p) byNumber[net_.placeNumbers[p]] = clockStop_[p];
+    const uint32_t perLine =
+        WriteNodeTableHeader(dlg_, *source_, options_, " PL:", "   :", 4, true);
+    WriteNodeTableRow(dlg_, *source_, options_, "CST", "   :", 4, byNumber, 'V', true, 0, 0,
+                      perLine);
+    dlg_.OutLn();
+    return;
+  }
   const uint32_t width = 4;
   const uint32_t lineLength = dlg_.LineLength();
   const uint32_t perLine = lineLength > 6 + 2 * width ? (lineLength - 6) / width - 1 : 1;

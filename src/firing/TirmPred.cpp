@@ -21,26 +21,33 @@ struct PlaceRef {
   uint32_t index;  // position in ascending place order
 };
 
-std::optional<PlaceRef> RefOf(const Net& net, const Node* place) {
-  if (place == nullptr || !place->isPlace) return std::nullopt;
-  uint32_t index = 0;
-  for (const Node* p : net.Places()) {
-    if (p == place) return PlaceRef{p->number, index};
-    ++index;
+// The list positions of the places by number, built once per reading so
+// that a long predicate costs no walk over the places per atom.
+class PlaceIndex {
+ public:
+  explicit PlaceIndex(const Net& net) : net_(net) {}
+
+  std::optional<PlaceRef> RefOf(const Node* place) {
+    if (place == nullptr || !place->isPlace) return std::nullopt;
+    if (positions_.empty()) {
+      positions_.assign(net_.LargestNumber(true) + 1, 0);
+      uint32_t index = 0;
+      for (const Node* p : net_.Places()) positions_[p->number] = index++;
+    }
+    return PlaceRef{place->number, positions_[place->number]};
   }
-  return std::nullopt;
-}
+  std::optional<PlaceRef> Find(uint32_t number) { return RefOf(net_.FindNode(number, true)); }
+  // The place of colour position (from 1) of the coloured place number.
+  std::optional<PlaceRef> Colour(uint32_t number, uint32_t position) {
+    const Aggregate* a = net_.FindAggregate(true, number);
+    if (a == nullptr || position == 0 || position > a->MemberCount()) return std::nullopt;
+    return RefOf(a->members[position - 1]);
+  }
 
-std::optional<PlaceRef> FindPlace(const Net& net, uint16_t number) {
-  return RefOf(net, net.FindNode(number, true));
-}
-
-// The place of colour position (from 1) of the coloured place number.
-std::optional<PlaceRef> ColourOfPlace(const Net& net, uint32_t number, uint32_t position) {
-  const Aggregate* a = net.FindAggregate(true, number);
-  if (a == nullptr || position == 0 || position > a->MemberCount()) return std::nullopt;
-  return RefOf(net, a->members[position - 1]);
-}
+ private:
+  const Net& net_;
+  std::vector<uint32_t> positions_;
+};
 
 Name PlaceName(const Net& net, uint16_t number) {
   const Node* p = net.FindNode(number, true);
@@ -197,7 +204,7 @@ enum class FileVerdict { Read, Wrong, NoMemory };
 class PredicateFileReader {
  public:
   PredicateFileReader(Dialogue& dlg, const Net& net, const NetOptions& options)
-      : dlg_(dlg), net_(net), options_(options) {}
+      : dlg_(dlg), net_(net), options_(options), places_(net) {}
 
   FileVerdict Read(Predicate& predicate) {
     if (!Header()) return FileVerdict::Wrong;
@@ -294,11 +301,11 @@ class PredicateFileReader {
     if (options_.Coloured()) {
       uint32_t position = 0;
       if (!NumberBefore('.', position) || !SkipChars(17)) return false;
-      place = predicate_net::ColourOfPlace(net_, number, position);
+      place = places_.Colour(number, position);
       a.colouredPlace = static_cast<uint16_t>(number);
       a.colourPosition = position;
     } else if (number <= 65535) {
-      place = predicate_net::FindPlace(net_, static_cast<uint16_t>(number));
+      place = places_.Find(number);
     }
     if (!place) return false;
     a.place = place->number;
@@ -327,6 +334,7 @@ class PredicateFileReader {
   Dialogue& dlg_;
   const Net& net_;
   const NetOptions& options_;
+  predicate_net::PlaceIndex places_;
 };
 
 // The name ReadPredicate opens for a given file name: the default name with
@@ -343,7 +351,7 @@ class TerminalPredicateDialogue {
  public:
   TerminalPredicateDialogue(Dialogue& dlg, Net& net, const NetOptions& options,
                             Predicate& predicate)
-      : dlg_(dlg), net_(net), options_(options), predicate_(predicate) {}
+      : dlg_(dlg), net_(net), options_(options), predicate_(predicate), places_(net) {}
 
   void Run() {
     uint32_t k = 0;
@@ -389,8 +397,7 @@ class TerminalPredicateDialogue {
     const bool coloured = options_.Coloured();
     const NodeChoice choice = AskNode(dlg_, net_, options_, true, coloured);
     if (!choice.Found() || choice.node == NoNode || choice.node > 65535) return false;
-    const std::optional<predicate_net::PlaceRef> place =
-        predicate_net::FindPlace(net_, static_cast<uint16_t>(choice.node));
+    const std::optional<predicate_net::PlaceRef> place = places_.Find(choice.node);
     if (!place) return false;
     a.place = place->number;
     a.placeIndex = place->index;
@@ -425,6 +432,7 @@ class TerminalPredicateDialogue {
   Net& net_;
   const NetOptions& options_;
   Predicate& predicate_;
+  predicate_net::PlaceIndex places_;
   bool pending_ = false;
 };
 

@@ -16,8 +16,10 @@ const char* KindPrompt(bool isPlace) {
   return isPlace ? "place nr. " : "transition nr. ";
 }
 
+// The end of an input file (0) leaves a dialogue as Q does, so that no
+// question is repeated for ever.
 bool IsKey(char c, char upper) {
-  return UpperLetter(c) == upper;
+  return UpperLetter(c) == upper || (upper == 'Q' && c == 0);
 }
 
 std::string NameUpToBlank(const Name& name) {
@@ -35,7 +37,7 @@ uint32_t AskDefaultNumber(Dialogue& dlg, std::string_view prompt, uint32_t fallb
     dlg.TermText(prompt);
     Dialogue::Number n = ReadNumberChecked(dlg);
     if (n.ok) return n.value;
-    if (n.terminator == EOL) {
+    if (n.terminator == EOL || n.terminator == 0) {
       dlg.TermNumber(fallback, 0);
       return fallback;
     }
@@ -122,7 +124,7 @@ bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   if (n.ok && n.value >= 1 && n.value <= agg.MemberCount()) {
     Node* member = agg.members[n.value - 1];
     ShowNameAfterNumber(dlg, member->name, false);
-    choice = {agg.number, member->number, n.value};
+    choice = {agg.number, member->number, n.value, &agg, member};
     return true;
   }
   if (IsKey(n.terminator, 'Q')) {
@@ -130,7 +132,7 @@ bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
     return true;
   }
   if (IsKey(n.terminator, 'A')) {
-    choice = {agg.number, NoNode, AllColours};
+    choice = {agg.number, NoNode, AllColours, &agg, nullptr};
     return true;
   }
   return false;
@@ -147,18 +149,18 @@ NodeChoice AskNode(Dialogue& dlg, Net& net, const NetOptions& options, bool isPl
       if (!options.Coloured()) {
         if (Node* node = net.FindNode(n.value, isPlace)) {
           ShowNameAfterNumber(dlg, node->name, true);
-          return {0, node->number, 0};
+          return {0, node->number, 0, nullptr, node};
         }
       } else if (Aggregate* agg = net.FindAggregate(isPlace, n.value)) {
         ShowNameAfterNumber(dlg, agg->name, false);
-        if (!withColour) return {agg->number, NoNode, 0};
+        if (!withColour) return {agg->number, NoNode, 0, agg, nullptr};
         NodeChoice choice;
         if (AskColour(dlg, *agg, choice)) return choice;
-        n.terminator = 0;
+        n.terminator = ' ';  // no colour chosen: asked again
       }
     }
-    if (IsKey(n.terminator, 'Q')) return {NoNode, NoNode, 0};
-    if (IsKey(n.terminator, 'A')) return {NoNode, NoNode, AllColours};
+    if (IsKey(n.terminator, 'Q')) return {NoNode, NoNode, 0, nullptr, nullptr};
+    if (IsKey(n.terminator, 'A')) return {NoNode, NoNode, AllColours, nullptr, nullptr};
     dlg.TermText("   not found", true);
   }
 }
@@ -398,9 +400,7 @@ void InputTransitionDetails(Dialogue& dlg, Net& net, const NetOptions& options) 
   }
 }
 
-}  // namespace
-
-void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
+void InputSystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   uint32_t number = 0;
   if (!AskNetNumber(dlg, "Input of Signal-Event System nr: ", number)) return;
   net.number = number;
@@ -412,6 +412,14 @@ void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   InputIsolatedTransitions(dlg, net);
   InputPlaceNames(dlg, net, options);
   InputTransitionDetails(dlg, net, options);
+}
+
+}  // namespace
+
+// Running out of memory while the net grows ends the program as it does when
+// a net is read from a file.
+void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
+  HaltOnExhaustion(dlg, NodeOverflow, [&] { InputSystem(dlg, net, options); });
 }
 
 // --- net information ---------------------------------------------------------

@@ -24,6 +24,8 @@ struct NodeChoice {
   uint32_t aggregate = NoNode;
   uint32_t node = NoNode;
   uint32_t colour = 0;
+  Aggregate* aggregateRef = nullptr;  // the chosen coloured node, or null
+  Node* nodeRef = nullptr;            // the chosen node (or colour), or null
   bool Found() const { return aggregate != NoNode || node != NoNode; }
 };
 

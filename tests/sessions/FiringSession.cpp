@@ -36,6 +36,7 @@ class FiringSessionTest : public ::testing::Test {
     session.dlg.EnableTerminal(true);
     session.dlg.OpenCategoryFile(false, true, CatSessionReport + AskNot);
     FiringContext firing(session.dlg, session.options);
+    if (listLimit != 0) firing.SetListLimit(listLimit);
     try {
       FireSession(session.dlg, session.options, session.net, firing);
     } catch (const EndOfInput&) {
@@ -56,6 +57,7 @@ class FiringSessionTest : public ::testing::Test {
   Net net;
   std::string terminal;
   bool ended = false;
+  std::size_t listLimit = 0;
 };
 
 // p1 (1 token) -> t1 -> p2 -> t2 -> p1
@@ -105,6 +107,125 @@ TEST_F(FiringSessionTest, FireBackResetAndQuit) {
   EXPECT_NE(terminal.find(" no concession"), std::string::npos);
   EXPECT_EQ(p1->marking, 1u);
   EXPECT_EQ(p2->marking, 0u);
+}
+
+// p1 -> t1 [2,5] -> p2 -> t2 [1,1] -> p3; the token in p3 stays
+TEST_F(FiringSessionTest, TimedStatesShowClocksAndDelays) {
+  options.arcTimed = true;
+  Node* p1 = AddPlace(1, 1);
+  Node* p2 = AddPlace(2, 0);
+  Node* p3 = AddPlace(3, 0);
+  p1->icp = 1;
+  p2->icp = 4;
+  Node* t1 = AddTransition(1);
+  Node* t2 = AddTransition(2);
+  Arc(p1, t1);
+  Arc(t1, p2);
+  Arc(p2, t2);
+  Arc(t2, p3);
+  // durations at the terminal: [2,5] and [1,1], not saved; no new name
+  // options; fire twice with Enter, then Enter on the dead state, quit
+  const std::string report = Play("!2\n5\n1\n1\nNN\n\n\nQ");
+  EXPECT_EQ(report,
+            "Fire earliest maximal steps\n"
+            "Clock stop times\n PL:   1   2   3\nCST:   6   2   0\n"
+            "Current name options are:\n"
+            "     transition names not to be written \n"
+            "\n PL: 1 2 3"
+            "\n MA: 1 0 0"
+            "\n CP: 1 0 0"
+            " Delay = 1\n"
+            "\n"
+            "fired step:\n   1: 1,\n"
+            "\n PL: 1 2 3"
+            "\n MA: 0 1 0"
+            "\n CP: 0 0 0"
+            " Delay = 1\n"
+            "\n"
+            "fired step:\n   2: 2,\n"
+            "\n PL: 1 2 3"
+            "\n MA: 0 0 1"
+            "\n CP: 0 0 0"
+            " Delay = oo\n"
+            " no spontaneous transition has concession!\n"
+            // Enter on a dead state is no command: only the list again
+            " no spontaneous transition has concession!\n");
+  EXPECT_EQ(p1->marking, 1u);
+  // the clock positions entered with the net are kept, also of the place
+  // that was empty (it plays with clock 0)
+  EXPECT_EQ(p1->icp, 1u);
+  EXPECT_EQ(p2->icp, 4u);
+}
+
+// A marking written with W and read back with M; B returns to the state
+// before the load.
+TEST_F(FiringSessionTest, MarkingWrittenAndReadBack) {
+  Node* p1 = AddPlace(1, 2);
+  AddPlace(3, 0);
+  Node* t1 = AddTransition(1);
+  Arc(p1, t1);
+  Arc(t1, net.FindNode(3, true));
+  // W: Enter takes net00.mar; fire step 1; M from net00.mar; B; Q
+  const std::string report = Play("NW\n1\nM\nBQ");
+  EXPECT_EQ(harness.File("net00.mar"), "  1:   2;\r\n  3:   0;\r\n@\r\n");
+  EXPECT_NE(report.find("Marking written to net00.mar"), std::string::npos);
+  EXPECT_NE(report.find("fired step:\n   1: 1,\n\n PL: 1 3\n MA: 1 1\n"
+                        "Marking read from net00.mar\n PL: 1 3\n MA: 2 0\n"
+                        "previous state\n PL: 1 3\n MA: 1 1\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(p1->marking, 2u);
+}
+
+TEST_F(FiringSessionTest, MarkingFromTheTerminalAndABadFile) {
+  Node* p1 = AddPlace(1, 0);
+  Node* p2 = AddPlace(2, 0);
+  Node* t1 = AddTransition(1);
+  Arc(p1, t1);
+  Arc(t1, p2);
+  harness.AddFile("bad.mar", "  2:   4;\n  9:   1;\n@");
+  // M at the terminal: place 1 gets 3 tokens; then M from a file with an
+  // unknown place: the entries before it stay
+  const std::string report = Play("NM!1\n3\nQMbad.mar\nQ");
+  EXPECT_NE(terminal.find("Please, give the new marking"), std::string::npos);
+  EXPECT_NE(report.find("\n MA: 3 0\n"), std::string::npos) << report;
+  EXPECT_NE(terminal.find(" wrong file"), std::string::npos);
+  EXPECT_NE(report.find("Marking read from bad.mar\n PL: 1 2\n MA: 3 4\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(p1->marking, 0u);
+}
+
+// After one step twenty transitions are enabled at once; their step list
+// cannot be built within the limit.
+TEST_F(FiringSessionTest, ExplodingStepListEndsTheSessionWithTheMarkingRestored) {
+  Node* start = AddPlace(100, 1);
+  Node* t0 = AddTransition(100);
+  Arc(start, t0);
+  for (uint32_t i = 1; i <= 20; ++i) {
+    Node* p = AddPlace(i, 0);
+    Node* t = AddTransition(i);
+    Arc(t0, p);
+    Arc(p, t);
+  }
+  listLimit = 1 << 16;
+  Play("N\n\n");
+  EXPECT_NE(terminal.find(" steplist exploded No space available\n"), std::string::npos);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(start->marking, 1u);
+  EXPECT_EQ(net.FindNode(1, true)->marking, 0u);
+}
+
+TEST_F(FiringSessionTest, NetsThatCannotFire) {
+  Node* t1 = AddTransition(1);
+  Node* t2 = AddTransition(2);
+  ListInsert(t2, t1->signals);
+  ListInsert(t1, t2->signals);
+  Play("");
+  EXPECT_NE(terminal.find(" No spontaneous transition found!\nNo firing possible\n"),
+            std::string::npos);
+  net.ClearNet();
+  Play("");
+  EXPECT_NE(terminal.find("No space for firing.\nNo firing possible\n"), std::string::npos);
 }
 
 }  // namespace

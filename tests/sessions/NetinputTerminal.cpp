@@ -12,9 +12,11 @@ constexpr std::string_view ColouredOptions =
     "    80          4294770690    0    1 :CNT"
     "FFTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF";
 
-std::string ReportTail(const std::string& report, std::string_view after) {
-  const std::size_t at = report.find(after);
-  return at == std::string::npos ? "(missing)" : report.substr(at);
+// The part of the report that starts with the first line of `expected` and is
+// as long as `expected` (what follows belongs to later menus).
+std::string ReportPart(const std::string& report, std::string_view expected) {
+  const std::size_t at = report.find(expected.substr(0, expected.find('\n') + 1));
+  return at == std::string::npos ? "(missing)" : report.substr(at, expected.size());
 }
 
 TEST(NetinputTerminal, SignalEventSystemTypedInAndSaved) {
@@ -59,11 +61,12 @@ TEST(NetinputTerminal, SignalEventSystemTypedInAndSaved) {
             "    3: t3                 0 v  ; 2;\r\n"
             "@\r\n");
   // the place line goes to the report because the last answer carried a number
-  EXPECT_EQ(ReportTail(h.File("SESSION.vrk"), "line length: 80\r\n"),
-            "line length: 80\r\n"
-            "\r\n"
-            "  1 1    2 , 3:2 \r\n"
-            "Net written to net00.pnt\r\n");
+  const std::string_view written =
+      "line length: 80\r\n"
+      "\r\n"
+      "  1 1    2 , 3:2 \r\n"
+      "Net written to net00.pnt\r\n";
+  EXPECT_EQ(ReportPart(h.File("SESSION.vrk"), written), written);
 }
 
 TEST(NetinputTerminal, ColouredNetTypedInAndSaved) {
@@ -139,9 +142,10 @@ TEST(NetinputTerminal, ColouredNetWithoutColoursIsFolded) {
     for (Node* p : s.net.Places()) names.push_back(TrimmedName(p->name));
   });
   EXPECT_EQ(names, (std::vector<std::string>{"p1", "p2", "black", "black"}));
-  EXPECT_EQ(ReportTail(h.File("SESSION.vrk"), "Net read from"),
-            "Net read from net00.cnt\r\n"
-            "P/T-net folded to a trivially coloured CPN.\r\n");
+  const std::string_view folded =
+      "Net read from net00.cnt\r\n"
+      "P/T-net folded to a trivially coloured CPN.\r\n";
+  EXPECT_EQ(ReportPart(h.File("SESSION.vrk"), folded), folded);
 }
 
 }  // namespace

@@ -316,6 +316,24 @@ TEST_F(PredicateFiles, WrongNamedFilesEndTheReadingAtOnce) {
   }
 }
 
+TEST_F(PredicateFiles, EveryCutOfAGoodFileEndsTheReading) {
+  const std::string good = GoodFile();
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    SCOPED_TRACE(length);
+    Start("");
+    AddFile("cut.pdc", good.substr(0, length));
+    Predicate p;
+    // Only a cut inside the final line end leaves a complete predicate (the
+    // last character of a file reads as its end).
+    const bool read = Read(p, "cut.pdc");
+    EXPECT_EQ(read, length == good.size() - 1);
+    EXPECT_TRUE(session_->dlg.InputIsTerminal());
+    if (!read) {
+      EXPECT_TRUE(p.Empty());
+    }
+  }
+}
+
 TEST_F(PredicateFiles, MissingNamedFile) {
   Start("");
   Predicate p;
