@@ -21,26 +21,33 @@ struct PlaceRef {
   uint32_t index;  // position in ascending place order
 };
 
-std::optional<PlaceRef> RefOf(const Net& net, const Node* place) {
-  if (place == nullptr || !place->isPlace) return std::nullopt;
-  uint32_t index = 0;
-  for (const Node* p : net.Places()) {
-    if (p == place) return PlaceRef{p->number, index};
-    ++index;
+// The list positions of the places by number, built once per reading so
+// that a long predicate costs no walk over the places per atom.
+class PlaceIndex {
+ public:
+  explicit PlaceIndex(const Net& net) : net_(net) {}
+
+  std::optional<PlaceRef> RefOf(const Node* place) {
+    if (place == nullptr || !place->isPlace) return std::nullopt;
+    if (positions_.empty()) {
+      positions_.assign(net_.LargestNumber(true) + 1, 0);
+      uint32_t index = 0;
+      for (const Node* p : net_.Places()) positions_[p->number] = index++;
+    }
+    return PlaceRef{place->number, positions_[place->number]};
   }
-  return std::nullopt;
-}
+  std::optional<PlaceRef> Find(uint32_t number) { return RefOf(net_.FindNode(number, true)); }
+  // The place of colour position (from 1) of the coloured place number.
+  std::optional<PlaceRef> Colour(uint32_t number, uint32_t position) {
+    const Aggregate* a = net_.FindAggregate(true, number);
+    if (a == nullptr || position == 0 || position > a->MemberCount()) return std::nullopt;
+    return RefOf(a->members[position - 1]);
+  }
 
-std::optional<PlaceRef> FindPlace(const Net& net, uint16_t number) {
-  return RefOf(net, net.FindNode(number, true));
-}
-
-// The place of colour position (from 1) of the coloured place number.
-std::optional<PlaceRef> ColourOfPlace(const Net& net, uint32_t number, uint32_t position) {
-  const Aggregate* a = net.FindAggregate(true, number);
-  if (a == nullptr || position == 0 || position > a->MemberCount()) return std::nullopt;
-  return RefOf(net, a->members[position - 1]);
-}
+ private:
+  const Net& net_;
+  std::vector<uint32_t> positions_;
+};
 
 Name PlaceName(const Net& net, uint16_t number) {
   const Node* p = net.FindNode(number, true);
@@ -197,7 +204,7 @@ enum class FileVerdict { Read, Wrong, NoMemory };
 class PredicateFileReader {
  public:
   PredicateFileReader(Dialogue& dlg, const Net& net, const NetOptions& options)
-      : dlg_(dlg), net_(net), options_(options) {}
+      : dlg_(dlg), net_(net), options_(options), places_(net) {}
 
   FileVerdict Read(Predicate& predicate) {
     if (!Header()) return FileVerdict::Wrong;
@@ -294,11 +301,11 @@ class PredicateFileReader {
     if (options_.Coloured()) {
       uint32_t position = 0;
       if (!NumberBefore('.', position) || !SkipChars(17)) return false;
-      place = predicate_net::ColourOfPlace(net_, number, position);
+      place = places_.Colour(number, position);
       a.colouredPlace = static_cast<uint16_t>(number);
       a.colourPosition = position;
     } else if (number <= 65535) {
-      place = predicate_net::FindPlace(net_, static_cast<uint16_t>(number));
+      place = places_.Find(number);
     }
     if (!place) return false;
     a.place = place->number;
@@ -327,6 +334,7 @@ class PredicateFileReader {
   Dialogue& dlg_;
   const Net& net_;
   const NetOptions& options_;
+  predicate_net::PlaceIndex places_;
 };
 
 // The name ReadPredicate opens for a given file name: the default name with
@@ -343,7 +351,7 @@ class TerminalPredicateDialogue {
  public:
   TerminalPredicateDialogue(Dialogue& dlg, Net& net, const NetOptions& options,
                             Predicate& predicate)
-      : dlg_(dlg), net_(net), options_(options), predicate_(predicate) {}
+      : dlg_(dlg), net_(net), options_(options), predicate_(predicate), places_(net) {}
 
   void Run() {
     uint32_t k = 0;
@@ -389,8 +397,7 @@ class TerminalPredicateDialogue {
     const bool coloured = options_.Coloured();
     const NodeChoice choice = AskNode(dlg_, net_, options_, true, coloured);
     if (!choice.Found() || choice.node == NoNode || choice.node > 65535) return false;
-    const std::optional<predicate_net::PlaceRef> place =
-        predicate_net::FindPlace(net_, static_cast<uint16_t>(choice.node));
+    const std::optional<predicate_net::PlaceRef> place = places_.Find(choice.node);
     if (!place) return false;
     a.place = place->number;
     a.placeIndex = place->index;
@@ -425,6 +432,7 @@ class TerminalPredicateDialogue {
   Net& net_;
   const NetOptions& options_;
   Predicate& predicate_;
+  predicate_net::PlaceIndex places_;
   bool pending_ = false;
 };
 
@@ -454,26 +462,51 @@ FileVerdict ReadOpenPredicateFile(Dialogue& dlg, const Net& net, const NetOption
 
 }  // namespace
 
+namespace {
+
+enum class PredicateInput { File, Terminal, Missing };
+
+PredicateInput OpenPredicateInput(Dialogue& dlg, std::string_view fileName) {
+  if (!fileName.empty()) {
+    if (!dlg.FileExists(PredicateFileName(fileName))) return PredicateInput::Missing;
+    dlg.Naming().defaultName = std::string(fileName);
+    const bool open = dlg.OpenCategoryFile(true, false, PredicateCategory + AskNot) & InputFileOpen;
+    return open ? PredicateInput::File : PredicateInput::Missing;
+  }
+  dlg.TermText("Predicate ");
+  const bool open = dlg.OpenCategoryFile(true, false, PredicateCategory) & InputFileOpen;
+  return open ? PredicateInput::File : PredicateInput::Terminal;
+}
+
+// Keeps the automatic naming of file names as it was on entry.
+class AutomaticNamingGuard {
+ public:
+  explicit AutomaticNamingGuard(Dialogue& dlg) : dlg_(dlg), saved_(dlg.Naming().automaticNaming) {}
+  ~AutomaticNamingGuard() { dlg_.Naming().automaticNaming = saved_; }
+  AutomaticNamingGuard(const AutomaticNamingGuard&) = delete;
+  AutomaticNamingGuard& operator=(const AutomaticNamingGuard&) = delete;
+
+ private:
+  Dialogue& dlg_;
+  bool saved_;
+};
+
+}  // namespace
+
 bool ReadPredicate(Dialogue& dlg, Net& net, const NetOptions& options, Predicate& predicate,
                    std::string_view fileName) {
+  AutomaticNamingGuard naming(dlg);
   for (;;) {
     predicate.Free();
-    if (!fileName.empty()) {
-      if (!dlg.FileExists(PredicateFileName(fileName))) {
+    switch (OpenPredicateInput(dlg, fileName)) {
+      case PredicateInput::Missing:
         dlg.TermText(": file not found");
         return false;
-      }
-      dlg.Naming().defaultName = std::string(fileName);
-      if ((dlg.OpenCategoryFile(true, false, PredicateCategory + AskNot) & InputFileOpen) == 0) {
-        dlg.TermText(": file not found");
-        return false;
-      }
-    } else {
-      dlg.TermText("Predicate ");
-      if ((dlg.OpenCategoryFile(true, false, PredicateCategory) & InputFileOpen) == 0) {
+      case PredicateInput::Terminal:
         ReadPredicateFromTerminal(dlg, net, options, predicate);
         return true;
-      }
+      case PredicateInput::File:
+        break;
     }
     const FileVerdict verdict = ReadOpenPredicateFile(dlg, net, options, predicate);
     if (verdict == FileVerdict::Read) {
@@ -490,8 +523,10 @@ bool ReadPredicate(Dialogue& dlg, Net& net, const NetOptions& options, Predicate
       return true;
     }
     dlg.TermText(" wrong file! ");
-    // The same named file would prove wrong again.
+    // The same named file would prove wrong again, and so would the file
+    // that automatic naming takes without asking: the user is asked instead.
     if (!fileName.empty()) return false;
+    dlg.Naming().automaticNaming = false;
   }
 }
 

@@ -14,8 +14,10 @@ namespace {
 constexpr uint32_t MaxColours = 10000;
 constexpr uint32_t MaxMultiplicity = 65535;
 
+// The end of an input file (0) leaves a dialogue as Q does, so that no
+// question is repeated for ever.
 bool IsKey(char c, char upper) {
-  return UpperLetter(c) == upper;
+  return UpperLetter(c) == upper || (upper == 'Q' && c == 0);
 }
 
 void ShowNumberDefault(Dialogue& dlg, uint32_t value) {
@@ -102,7 +104,7 @@ char AskColourSetKind(Dialogue& dlg, Net& net) {
   dlg.TermText(" >");
   for (;;) {
     const char c = dlg.ReadChar();
-    if (c == EOL) return 'R';
+    if (c == EOL || c == 0) return 'R';
     if (c == 'R' || c == 'C' || c == 'S' || c == 'P') {
       dlg.TermLn();
       return c;
@@ -135,6 +137,7 @@ uint32_t AskColourCount(Dialogue& dlg, uint32_t limit) {
       dlg.TermLn();
       return n.value;
     }
+    if (n.terminator == 0) return 1;
     if (n.ok && n.value > limit && n.value <= MaxColours)
       dlg.TermText(" too many colours for the free node numbers", true);
     else
@@ -280,11 +283,13 @@ bool InputColouredNode(Dialogue& dlg, Net& net, const NetOptions& options, bool 
   return true;
 }
 
-void InputColouredNet(Dialogue& dlg, Net& net, const NetOptions& options) {
+namespace {
+
+void InputColouredSystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   for (;;) {
     dlg.TermText("Input of Coloured Petri Net nr: ");
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.terminator == '!') return;
+    if (n.terminator == '!' || n.terminator == 0) return;
     if (n.ok || n.terminator == EOL) {
       net.number = n.ok ? n.value : 0;
       break;
@@ -302,6 +307,12 @@ void InputColouredNet(Dialogue& dlg, Net& net, const NetOptions& options) {
   defaultNumber = 0;
   while (InputColouredNode(dlg, net, options, false, counters, defaultNumber)) {
   }
+}
+
+}  // namespace
+
+void InputColouredNet(Dialogue& dlg, Net& net, const NetOptions& options) {
+  HaltOnExhaustion(dlg, NodeOverflow, [&] { InputColouredSystem(dlg, net, options); });
 }
 
 // --- arcs ----------------------------------------------------------------------
@@ -358,7 +369,7 @@ PlaceAnswer AskArcPlace(Dialogue& dlg, Net& net, uint32_t& defaultNumber,
   PlaceAnswer answer;
   const char t = UpperLetter(n.terminator);
   if (!n.ok && t != EOL) {
-    if (t == '@' || t == 'Q') answer.key = 'Q';
+    if (t == '@' || IsKey(t, 'Q')) answer.key = 'Q';
     if (allowedModes.find(t) != std::string_view::npos) answer.key = t;
     if (answer.key == 0) dlg.TermLn();
     return answer;
@@ -490,7 +501,7 @@ char ReadTerm(Dialogue& dlg, const std::string& offered, Term& term, bool& ok) {
   term = Term{};
   if (n.ok)
     term.weight = n.value;
-  else if (after == 'Q')
+  else if (IsKey(after, 'Q'))
     return 'Q';
   if (after != '*') dlg.TermChar('*');
   dlg.TermChar('(');
@@ -664,7 +675,8 @@ void WriteOnTerminal(Dialogue& dlg, const NodeSet& set) {
 
 // One round of folding by hand: the numbers the user gives for aggregate
 // number; true when the aggregate was made.
-bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& unassigned) {
+bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& unassigned,
+               bool& inputEnded) {
   dlg.TermText("Please, give the numbers of those", true);
   dlg.TermText(isPlace ? "places to become colours of place nr."
                        : "transitions to become colours of transition nr.");
@@ -676,6 +688,7 @@ bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& 
   NodeSet chosen;
   for (;;) {
     Dialogue::Number n = ReadNumberChecked(dlg);
+    inputEnded = n.terminator == 0;
     if (!n.ok) break;
     if (NodeSetHas(unassigned, n.value)) NodeSetIncl(chosen, n.value);
     if (n.terminator == '@') break;  // '@' ends the list right after a number too
@@ -701,13 +714,12 @@ bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& 
 void FoldByHand(Dialogue& dlg, Net& net, bool isPlace) {
   NodeSet unassigned = net.NumberSet(isPlace);
   uint32_t number = 1;
-  while (!unassigned.Empty())
-    if (FoldRound(dlg, net, isPlace, number, unassigned)) ++number;
+  bool inputEnded = false;
+  while (!unassigned.Empty() && !inputEnded)
+    if (FoldRound(dlg, net, isPlace, number, unassigned, inputEnded)) ++number;
 }
 
-}  // namespace
-
-void FoldNet(Dialogue& dlg, Net& net, const NetOptions&) {
+void Fold(Dialogue& dlg, Net& net) {
   dlg.TermText("Fold the P/T-net to a 1-place;1-transition CPN.....A", true);
   dlg.TermText("                 by hand...........................B", true);
   dlg.TermText("                 to a trivially coloured CPN.......C", true);
@@ -731,6 +743,12 @@ void FoldNet(Dialogue& dlg, Net& net, const NetOptions&) {
               : key == 'B' ? "by hand."
                            : "to a trivially coloured CPN.");
   dlg.OutLn();
+}
+
+}  // namespace
+
+void FoldNet(Dialogue& dlg, Net& net, const NetOptions&) {
+  HaltOnExhaustion(dlg, NodeOverflow, [&] { Fold(dlg, net); });
 }
 
 }  // namespace tirm

@@ -1,7 +1,11 @@
 #include "netio/TirmIOInput.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/TirmBase.h"
@@ -16,8 +20,10 @@ const char* KindPrompt(bool isPlace) {
   return isPlace ? "place nr. " : "transition nr. ";
 }
 
+// The end of an input file (0) leaves a dialogue as Q does, so that no
+// question is repeated for ever.
 bool IsKey(char c, char upper) {
-  return UpperLetter(c) == upper;
+  return UpperLetter(c) == upper || (upper == 'Q' && c == 0);
 }
 
 std::string NameUpToBlank(const Name& name) {
@@ -35,7 +41,7 @@ uint32_t AskDefaultNumber(Dialogue& dlg, std::string_view prompt, uint32_t fallb
     dlg.TermText(prompt);
     Dialogue::Number n = ReadNumberChecked(dlg);
     if (n.ok) return n.value;
-    if (n.terminator == EOL) {
+    if (n.terminator == EOL || n.terminator == 0) {
       dlg.TermNumber(fallback, 0);
       return fallback;
     }
@@ -122,7 +128,7 @@ bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   if (n.ok && n.value >= 1 && n.value <= agg.MemberCount()) {
     Node* member = agg.members[n.value - 1];
     ShowNameAfterNumber(dlg, member->name, false);
-    choice = {agg.number, member->number, n.value};
+    choice = {agg.number, member->number, n.value, &agg, member};
     return true;
   }
   if (IsKey(n.terminator, 'Q')) {
@@ -130,7 +136,7 @@ bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
     return true;
   }
   if (IsKey(n.terminator, 'A')) {
-    choice = {agg.number, NoNode, AllColours};
+    choice = {agg.number, NoNode, AllColours, &agg, nullptr};
     return true;
   }
   return false;
@@ -143,22 +149,22 @@ NodeChoice AskNode(Dialogue& dlg, Net& net, const NetOptions& options, bool isPl
   for (;;) {
     dlg.TermText(KindPrompt(isPlace));
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.ok && NodeNumberFits(dlg, n.value)) {
+    if (n.ok && (options.Coloured() || NodeNumberFits(dlg, n.value))) {
       if (!options.Coloured()) {
         if (Node* node = net.FindNode(n.value, isPlace)) {
           ShowNameAfterNumber(dlg, node->name, true);
-          return {0, node->number, 0};
+          return {0, node->number, 0, nullptr, node};
         }
       } else if (Aggregate* agg = net.FindAggregate(isPlace, n.value)) {
         ShowNameAfterNumber(dlg, agg->name, false);
-        if (!withColour) return {agg->number, NoNode, 0};
+        if (!withColour) return {agg->number, NoNode, 0, agg, nullptr};
         NodeChoice choice;
         if (AskColour(dlg, *agg, choice)) return choice;
-        n.terminator = 0;
+        n.terminator = ' ';  // no colour chosen: asked again
       }
     }
-    if (IsKey(n.terminator, 'Q')) return {NoNode, NoNode, 0};
-    if (IsKey(n.terminator, 'A')) return {NoNode, NoNode, AllColours};
+    if (IsKey(n.terminator, 'Q')) return {NoNode, NoNode, 0, nullptr, nullptr};
+    if (IsKey(n.terminator, 'A')) return {NoNode, NoNode, AllColours, nullptr, nullptr};
     dlg.TermText("   not found", true);
   }
 }
@@ -398,9 +404,7 @@ void InputTransitionDetails(Dialogue& dlg, Net& net, const NetOptions& options) 
   }
 }
 
-}  // namespace
-
-void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
+void InputSystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   uint32_t number = 0;
   if (!AskNetNumber(dlg, "Input of Signal-Event System nr: ", number)) return;
   net.number = number;
@@ -412,6 +416,14 @@ void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   InputIsolatedTransitions(dlg, net);
   InputPlaceNames(dlg, net, options);
   InputTransitionDetails(dlg, net, options);
+}
+
+}  // namespace
+
+// Running out of memory while the net grows ends the program as it does when
+// a net is read from a file.
+void InputSESystem(Dialogue& dlg, Net& net, const NetOptions& options) {
+  HaltOnExhaustion(dlg, NodeOverflow, [&] { InputSystem(dlg, net, options); });
 }
 
 // --- net information ---------------------------------------------------------
@@ -534,28 +546,25 @@ void WriteMultiplicity(Dialogue& dlg, uint32_t weight) {
 }
 
 void WritePlaceHead(Dialogue& dlg, Net& net, const NetOptions& options, Node& p,
-                    NodeInfoPager& pager) {
+                    NodeInfoPager& pager, ConditionIndex& conditions) {
   dlg.OutText("   load:");
   dlg.OutNumber(p.marking, 3);
   if (options.arcTimed) {
     dlg.OutText("   initime:");
     dlg.OutNumber(p.icp, 3);
   }
-  bool first = true;
-  for (Node* t = NextNode(net, false, NoNode); t != nullptr; t = NextNode(net, false, t->number)) {
-    if (!BagHas(&p, t->conditions)) continue;
-    if (first) {
-      pager.Line();
-      dlg.OutText("serves as condition for: ");
-      first = false;
-    }
+  const ConditionIndex::Users& users = conditions.Of(net, p);
+  if (users.empty()) return;
+  pager.Line();
+  dlg.OutText("serves as condition for: ");
+  for (const auto& [t, count] : users) {
     pager.Line();
     dlg.OutText("transition nr. ");
     dlg.OutNumber(t->number, 3);
     dlg.OutChar('.');
     dlg.WriteName(t->name, false);
     dlg.OutText(" with multiplicity:");
-    dlg.OutNumber(BagCount(&p, t->conditions), 3);
+    dlg.OutNumber(count, 3);
   }
 }
 
@@ -620,15 +629,26 @@ void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
 
 }  // namespace
 
+const ConditionIndex::Users& ConditionIndex::Of(const Net& net, const Node& place) {
+  if (!built_) {
+    for (const Node* t : net.Transitions())
+      for (const BagCell& cell : t->conditions) users_[cell.node].emplace_back(t, cell.count);
+    built_ = true;
+  }
+  static const Users none;
+  auto at = users_.find(&place);
+  return at == users_.end() ? none : at->second;
+}
+
 void ShowBlackNode(Dialogue& dlg, Net& net, const NetOptions& options, Node& node,
-                   NodeInfoPager& pager) {
+                   NodeInfoPager& pager, ConditionIndex& conditions) {
   pager.Line();
   dlg.OutText(KindPrompt(node.isPlace));
   dlg.OutNumber(node.number, 6);
   dlg.OutChar('.');
   dlg.WriteName(node.name, false);
   if (node.isPlace)
-    WritePlaceHead(dlg, net, options, node, pager);
+    WritePlaceHead(dlg, net, options, node, pager, conditions);
   else
     WriteTransitionHead(dlg, options, node, pager);
   pager.Line();
@@ -650,7 +670,7 @@ bool HasNodes(Net& net, const NetOptions& options, bool isPlace) {
 
 // Shows the node (or coloured node) with that number; false when unknown.
 bool ShowNumbered(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, uint32_t number,
-                  NodeInfoPager& pager) {
+                  NodeInfoPager& pager, ConditionIndex& conditions) {
   if (number > MaxNodeNumber && !options.Coloured()) return false;
   if (options.Coloured()) {
     Aggregate* agg = net.FindAggregate(isPlace, number);
@@ -660,23 +680,23 @@ bool ShowNumbered(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
   }
   Node* node = net.FindNode(number, isPlace);
   if (node == nullptr) return false;
-  ShowBlackNode(dlg, net, options, *node, pager);
+  ShowBlackNode(dlg, net, options, *node, pager, conditions);
   return true;
 }
 
 void ShowSelected(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
-                  NodeInfoPager& pager) {
+                  NodeInfoPager& pager, ConditionIndex& conditions) {
   for (;;) {
     dlg.TermText(isPlace ? "place> " : "trans> ");
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager))
+    if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager, conditions))
       dlg.TermText("   not found", true);
     if (IsKey(n.terminator, 'Q') || n.terminator == '@') return;
   }
 }
 
-void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
-             NodeInfoPager& pager) {
+void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, NodeInfoPager& pager,
+             ConditionIndex& conditions) {
   if (options.Coloured()) {
     for (const auto& a : net.Coloured(isPlace)) {
       ShowColouredNode(dlg, net, *a, isPlace, pager);
@@ -685,7 +705,7 @@ void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
   } else {
     for (Node* n = NextNode(net, isPlace, NoNode); n != nullptr;
          n = NextNode(net, isPlace, n->number)) {
-      ShowBlackNode(dlg, net, options, *n, pager);
+      ShowBlackNode(dlg, net, options, *n, pager, conditions);
       if (dlg.UserInterrupt()) break;
     }
   }
@@ -699,10 +719,11 @@ void ShowKind(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, 
   }
   TerminalOutput terminal(dlg, true);
   NodeInfoPager pager(dlg);
+  ConditionIndex conditions;
   if (select)
-    ShowSelected(dlg, net, options, isPlace, pager);
+    ShowSelected(dlg, net, options, isPlace, pager, conditions);
   else
-    ShowAll(dlg, net, options, isPlace, pager);
+    ShowAll(dlg, net, options, isPlace, pager, conditions);
 }
 
 }  // namespace
@@ -838,32 +859,46 @@ struct NeighbourColour {
   std::vector<std::pair<uint32_t, uint32_t>> terms;
 };
 
+// Colour positions of the members of the aggregates met, each aggregate
+// indexed once, so that large colour sets are shown in linear time.
+class ColourPositions {
+ public:
+  uint32_t Of(const Node* node) {
+    const Aggregate* agg = node->aggregate;
+    if (indexed_.insert(agg).second) {
+      for (uint32_t i = 0; i < agg->MemberCount(); ++i)
+        if (agg->members[i] != nullptr) position_.emplace(agg->members[i], i + 1);
+    }
+    auto at = position_.find(node);
+    return at == position_.end() ? 0 : at->second;
+  }
+
+ private:
+  std::unordered_set<const Aggregate*> indexed_;
+  std::unordered_map<const Node*, uint32_t> position_;
+};
+
 std::vector<NeighbourColour> CollectNeighbours(const Aggregate& agg, bool pre) {
-  std::vector<NeighbourColour> found;
+  using Key = std::tuple<uint32_t, const Aggregate*, uint32_t>;
+  std::map<Key, NeighbourColour> found;
+  ColourPositions positions;
   for (uint32_t s = 1; s <= agg.MemberCount(); ++s) {
     const Node* shown = agg.members[s - 1];
     if (shown == nullptr) continue;
     for (const BagCell& cell : pre ? shown->preArcs : shown->postArcs) {
       const Aggregate* other = cell.node->aggregate;
       if (other == nullptr) continue;
-      const uint32_t colour = other->PositionOf(cell.node);
-      auto it = std::find_if(found.begin(), found.end(), [&](const NeighbourColour& n) {
-        return n.aggregate == other && n.colour == colour;
-      });
-      if (it == found.end()) {
-        found.push_back({other, colour, cell.node, {}});
-        it = found.end() - 1;
-      }
-      it->terms.emplace_back(cell.count, s);
+      const uint32_t colour = positions.Of(cell.node);
+      if (colour == 0) continue;
+      auto [at, fresh] = found.try_emplace(Key{other->number, other, colour},
+                                           NeighbourColour{other, colour, cell.node, {}});
+      at->second.terms.emplace_back(cell.count, s);
     }
   }
-  std::sort(found.begin(), found.end(), [](const NeighbourColour& a, const NeighbourColour& b) {
-    if (a.aggregate->number != b.aggregate->number)
-      return a.aggregate->number < b.aggregate->number;
-    if (a.aggregate != b.aggregate) return a.aggregate < b.aggregate;
-    return a.colour < b.colour;
-  });
-  return found;
+  std::vector<NeighbourColour> ordered;
+  ordered.reserve(found.size());
+  for (auto& [key, neighbour] : found) ordered.push_back(std::move(neighbour));
+  return ordered;
 }
 
 void WriteArcTerms(Dialogue& dlg, const Aggregate& agg, const NeighbourColour& n,

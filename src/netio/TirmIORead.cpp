@@ -273,7 +273,9 @@ class NetReader {
     transition->priority = Number().value;
     if (dlg_.AtLineEnd()) return;
     const char mode = Number().terminator;
-    transition->greedy = mode == 'g';
+    // Only a transition without signal sources is greedy, also when the
+    // sources came from an earlier line or were in the net before.
+    transition->greedy = mode == 'g' && transition->signals.empty();
     transition->conjunction = mode == '&';
     if (dlg_.AtLineEnd()) return;
     ReadConditions(transition->conditions);

@@ -254,6 +254,8 @@ std::string Dialogue::AskFileName(bool isInput, uint32_t category, bool ask, boo
     std::string_view fixed = FixedName(category);
     return fixed.empty() ? WithExtension(naming_.defaultName, info.extension) : std::string(fixed);
   }
+  naming_.pattern = "*." + std::string(info.extension);
+  naming_.heading = std::string(info.heading);
   if (isInput) {
     ListFiles(naming_.pattern);
     TermText(naming_.heading);
@@ -290,7 +292,26 @@ std::string Dialogue::AskFileName(bool isInput, uint32_t category, bool ask, boo
 
 // ------------------------------------------------------- opening and closing
 
+namespace {
+
+// After a failed attempt the name is asked for: the automatic name, which
+// just failed, must not be taken again without a key being read.
+class AutomaticNamingOff {
+ public:
+  explicit AutomaticNamingOff(FileNamingState& naming)
+      : naming_(naming), old_(naming.automaticNaming) {}
+  ~AutomaticNamingOff() { naming_.automaticNaming = old_; }
+  void Now() { naming_.automaticNaming = false; }
+
+ private:
+  FileNamingState& naming_;
+  bool old_;
+};
+
+}  // namespace
+
 void Dialogue::OpenInputLoop(uint32_t category, bool ask) {
+  AutomaticNamingOff retry(naming_);
   for (;;) {
     bool given = true;
     std::string name = AskFileName(true, category, ask, given);
@@ -304,18 +325,23 @@ void Dialogue::OpenInputLoop(uint32_t category, bool ask) {
     lastFileOk_ = false;
     TermText(" can not open infile");
     ask = true;
+    retry.Now();
   }
   TermLn();
 }
 
 bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
+  AutomaticNamingOff retry(naming_);
   while (outputIsTerminal_) {
     bool given = true;
     std::string name = AskFileName(false, category, ask, given);
     if (!given) return false;
     std::error_code ec;
     bool exists = std::filesystem::exists(PathOf(name), ec);
-    if (exists && ask && !BatchMode() && !AskYesNo("overwrite")) continue;
+    if (exists && ask && !BatchMode() && !AskYesNo("overwrite")) {
+      retry.Now();
+      continue;
+    }
     if (output_.Create(PathOf(name))) {
       outputIsTerminal_ = false;
       sessionIsOutput_ = category == CatSessionReport;
@@ -326,6 +352,7 @@ bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
     lastFileOk_ = false;
     TermText(exists ? " open error" : " can not open ");
     ask = true;
+    retry.Now();
   }
   return true;
 }

@@ -131,13 +131,6 @@ std::vector<uint32_t> ChooseStates(Dialogue& dlg, GraphListingAccess& graph) {
 
 }  // namespace
 
-std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
-                                   const std::vector<uint32_t>& transitions, bool together) {
-  std::vector<bool> selected = SelectSteps(graph, transitions, together);
-  if (selected.empty()) return {};
-  return StatesWithSelectedSteps(graph, selected);
-}
-
 void ConvertStatesToPredicate(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph) {
   std::vector<uint32_t> states = ChooseStates(dlg, graph);
   if (states.empty()) return;
@@ -213,6 +206,14 @@ void ShowResultFile(Dialogue& dlg, uint32_t category) {
 }
 
 }  // namespace
+
+void ShowSessionReportFile(Dialogue& dlg) {
+  dlg.CloseFiles(false, true);
+  if ((dlg.OpenCategoryFile(true, false, CatSessionReport + AskNot) & InputFileOpen) != 0)
+    CopyInputFile(dlg);
+  dlg.CloseFiles(true, true);
+  dlg.TermLn();
+}
 
 void InspectResultFile(Dialogue& dlg, GraphListingAccess& graph) {
   dlg.TermText("     See the session report ......R", true);

@@ -8,6 +8,7 @@
 #include "firing/TirmPred.h"
 #include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
+#include "netio/TirmIOValues.h"
 #include "statespace/TirmGraf.h"
 #include "statespace/TirmRG.h"
 
@@ -56,8 +57,16 @@ class StoreGraphAccess : public GraphListingAccess {
     firing_.WriteStateToNet(marking_, clocks_);
   }
 
+  // The loaded state is the net's current marking (and clock positions).
   void WritePlaceTable(uint32_t width, bool withTime) override {
-    WriteStatePlaceTable(session_.dlg, TableColumns(), width, withTime);
+    Dialogue& dlg = session_.dlg;
+    const Net& net = session_.net;
+    const NetOptions& o = session_.options;
+    constexpr std::string_view continuation = "    :";
+    uint32_t perLine = WriteNodeTableHeader(dlg, net, o, "P.nr:", continuation, width, true);
+    WriteNodeTableRow(dlg, net, o, "toks", continuation, width, {}, 'M', true, 0, 0, perLine);
+    if (withTime)
+      WriteNodeTableRow(dlg, net, o, "time", continuation, width, {}, 'P', true, 0, 0, perLine);
   }
 
   std::vector<PlaceLoad> PlaceLoads() const override {
@@ -118,32 +127,11 @@ class StoreGraphAccess : public GraphListingAccess {
   void DiscardGraph() override { tirm::DiscardGraph(session_, firing_, graph_); }
 
  private:
-  // The dense index of a place number, NoIndex when it is no stored place.
-  uint32_t IndexOfPlace(uint32_t number) const {
-    const std::vector<uint32_t>& index = firing_.Compiled().placeIndex;
-    return number < index.size() ? index[number] : NoIndex;
-  }
-
   PlaceLoad LoadOfIndex(uint32_t heading, uint32_t i) const {
     PlaceLoad load{heading, 0, 0};
     if (i < marking_.size()) load.tokens = marking_[i];
     if (i < clocks_.size()) load.clock = clocks_[i];
     return load;
-  }
-
-  // The columns of the place table: every place, or with coloured tokens
-  // every colour of every coloured place headed by the coloured place.
-  std::vector<PlaceLoad> TableColumns() const {
-    if (!session_.options.Coloured()) return PlaceLoads();
-    std::vector<PlaceLoad> columns;
-    for (const auto& aggregate : session_.net.ColouredPlaces()) {
-      for (const Node* member : aggregate->members) {
-        if (member == nullptr) continue;
-        uint32_t i = IndexOfPlace(member->number);
-        if (i != NoIndex) columns.push_back(LoadOfIndex(aggregate->number, i));
-      }
-    }
-    return columns;
   }
 
   PredicateConjunction ConjunctionOf(const StateConjunction& c) const {

@@ -14,7 +14,7 @@
 namespace tirm {
 
 uint32_t ColumnWidth(uint32_t value) {
-  return Dialogue::NumberWidth(value) + 1;
+  return Dialogue::NumberWidth(value);
 }
 
 void WriteNumberSet(Dialogue& dlg, std::span<const uint32_t> numbers, uint32_t width) {
@@ -166,7 +166,7 @@ void WriteUnboundedness(ReportContext& c) {
   std::vector<uint32_t> numbers(c.r.unboundedPlaces.begin(), c.r.unboundedPlaces.end());
   std::vector<std::string> names;
   for (uint32_t p : numbers) names.push_back(c.net.placeNames[c.net.placeIndex[p]]);
-  WriteNodeNumbers(dlg, numbers, names, c.options.placeNames, 3);
+  WriteNodeNumbers(dlg, numbers, names, c.options.placeNames, c.r.placeColumnWidth);
   dlg.OutLn();
   c.Set(prop::Bounded, 'N');
 }
@@ -238,7 +238,7 @@ void WriteUnfired(ReportContext& c, const std::vector<uint32_t>& unfired) {
   dlg.OutText(text);
   std::vector<std::string> names;
   for (uint32_t t : unfired) names.push_back(c.net.transitionLabels[c.net.transitionIndex[t]].name);
-  WriteNodeNumbers(dlg, unfired, names, c.options.transitionNames, 3);
+  WriteNodeNumbers(dlg, unfired, names, c.options.transitionNames, c.r.transitionColumnWidth);
   dlg.OutLn();
   if (dead) c.Set(prop::DeadTransitions, 'Y');
 }

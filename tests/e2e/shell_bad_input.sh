@@ -39,10 +39,21 @@ for content in '' ' 80 4' "$(printf '\001\377\r\n:::')" ' 80 4294770690 0 1 :BN'
   grep -q 'End of Analyser session.' SESSION.vrk || fail "commands '$content': report"
 done
 
-# Garbage keys at the shell's own prompts (E, F and A lead elsewhere).
+# Garbage keys at the shell's own prompts (E, F and A lead elsewhere), the
+# same bytes at every run.
+garbage() {  # seed, keys left out
+  RANDOM=$1
+  local i one escapes=""
+  for ((i = 0; i < 2000; i++)); do
+    printf -v one '\\%03o' $((RANDOM % 256))
+    escapes+=$one
+  done
+  printf "$escapes" | tr -d "EFAefa$2"
+}
 for seed in 1 2 3 4 5 6 7 8; do
   rm -f ./*.vrk
-  head -c 4000 </dev/urandom | tr -d 'EFAefa' | head -c 2000 >keys.bin
+  # without Q the session never quits and every dialogue gets its share
+  if ((seed % 2)); then garbage "$seed" Qq >keys.bin; else garbage "$seed" "" >keys.bin; fi
   status=$(run <keys.bin)
   [ "$status" = 0 ] || [ "$status" = 1 ] || fail "garbage run $seed: status $status"
   [ -s SESSION.vrk ] || fail "garbage run $seed: no report"

@@ -91,5 +91,12 @@ TEST(ListingsSession, ConvertedStatesBecomeAPredicateFile) {
                                        "m + p3.p3                low =  0  upp = 0", "@"}));
 }
 
+TEST(ListingsSession, SessionReportShownThenStillTheOutput) {
+  // The report pages after 22 lines: q shows the rest without pauses.
+  SessionHarness h = RunOnChain(" IRq XNN Q");
+  EXPECT_NE(h.Terminal().find("\nNet read from chain.pnt\n"), std::string::npos);
+  EXPECT_NE(AfterGraphReport(h).find(Lines({"State nr.    2"}) + Arcs2), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tirm::test

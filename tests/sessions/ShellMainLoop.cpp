@@ -246,7 +246,9 @@ TEST(ShellBadInput, GarbageKeysNeverHang) {
     std::string keys;
     for (int i = 0; i < 400; ++i) {
       char c = static_cast<char>(random() % 256);
-      if (UpperLetter(c) == 'E' || UpperLetter(c) == 'F' || UpperLetter(c) == 'A') continue;
+      char key = UpperLetter(c);
+      if (key == 'E' || key == 'F' || key == 'A') continue;
+      if (run % 2 == 1 && key == 'Q') continue;  // never quits: every dialogue gets keys
       keys.push_back(c);
     }
     SessionHarness h;

@@ -32,6 +32,12 @@ struct Fixture {
   void Arc(Node* from, Node* to, uint32_t weight = 1) { session.net.SetArc(from, to, weight); }
   void Signal(Node* from, Node* to) { ListInsert(from, to->signals); }
   void Condition(Node* place, Node* t) { BagAdd(t->conditions, place, 1); }
+  // Makes node the only colour of a new coloured node.
+  void Colour(bool isPlace, uint32_t number, Node* node) {
+    auto a = Net::NewAggregate(number, 1);
+    a->members[0] = node;
+    node->aggregate = session.net.InsertAggregate(isPlace, std::move(a));
+  }
 
   void Run(bool print = true) { ElementaryProperties(session, false, false, print); }
   std::string Written() {
@@ -81,9 +87,9 @@ const ElementaryCase kElementaryCases[] = {
      {"The net contains no condition arcs.", "The net contains no signal arcs.",
       "It should be analyzed by means of ORV more efficiently.",
       "Information on elementary structural properties:", "The net is statically conflict-free.",
-      "The following transitions have no pre-place:\n      1,\n", "The net is live.",
-      "At least the following places are simultaneously unbounded:\n      1,\n",
-      "The following places have no post-transition:\n      1,\n", "Maximal in/out-degree:  1\n"},
+      "The following transitions have no pre-place:\n       1,\n", "The net is live.",
+      "At least the following places are simultaneously unbounded:\n       1,\n",
+      "The following places have no post-transition:\n       1,\n", "Maximal in/out-degree:  1\n"},
      {"Static conflicts:", "are live:"}},
     {"a marked source place",
      [](Fixture& f) {
@@ -107,9 +113,9 @@ const ElementaryCase kElementaryCases[] = {
       {6, 'N'},
       {18, 'N'}},
      {"The net is conservative.", "The net is subconservative.",
-      "The following places have no pre-transition:\n      1,\n",
-      "At least the following places are bounded:\n      1,\n",
-      "At least the following transitions are not live:\n      1,\n",
+      "The following places have no pre-transition:\n       1,\n",
+      "At least the following places are bounded:\n       1,\n",
+      "At least the following transitions are not live:\n       1,\n",
       "Maximal in/out-degree:  2\n"},
      {"have no pre-place", "have no post-place"}},
     {"boundedness spreads along a chain",
@@ -121,7 +127,7 @@ const ElementaryCase kElementaryCases[] = {
      },
      {{10, 'Y'}, {9, 'Y'}, {16, 'N'}, {6, 'Y'}, {5, 'Y'}},
      {"The net is structurally bounded.",
-      "At least the following transitions are not live:\n      1, 2,\n"},
+      "At least the following transitions are not live:\n       1,  2,\n"},
      {"are bounded:"}},
     {"a weight-losing transition is subconservative only",
      [](Fixture& f) {
@@ -149,7 +155,7 @@ const ElementaryCase kElementaryCases[] = {
        f.Arc(f.T(2), f.P(2));
      },
      {{16, 'Y'}, {9, 'N'}},
-     {"At least the following places are simultaneously unbounded:\n      1, 2,\n"},
+     {"At least the following places are simultaneously unbounded:\n       1,  2,\n"},
      {"are live:"}},
     {"a place consumed by a forced transition is not surely unbounded",
      [](Fixture& f) {
@@ -162,7 +168,7 @@ const ElementaryCase kElementaryCases[] = {
      },
      {{21, 'N'}, {9, '?'}, {3, 'Y'}},
      {"The net contains no condition arcs.",
-      "At least the following transitions are live:\n      1,\n"},
+      "At least the following transitions are live:\n       1,\n"},
      {"signal arcs.", "simultaneously unbounded", "ORV"}},
     {"a transition with a condition arc is not surely live",
      [](Fixture& f) {
@@ -172,9 +178,22 @@ const ElementaryCase kElementaryCases[] = {
      },
      {{16, '?'}, {9, 'N'}},
      {"The net contains no signal arcs.",
-      "At least the following transitions are live:\n      1,\n",
-      "At least the following places are simultaneously unbounded:\n      1,\n"},
+      "At least the following transitions are live:\n       1,\n",
+      "At least the following places are simultaneously unbounded:\n       1,\n"},
      {"no condition arcs", "ORV"}},
+    {"a coloured net lists colours",
+     [](Fixture& f) {
+       f.session.options.tokenType = 'C';
+       f.Arc(f.T(1), f.P(1));
+       f.Colour(false, 3, f.Trans(1));
+       f.Colour(true, 5, f.Place(1));
+     },
+     {{3, 'Y'}, {16, 'Y'}, {19, 'Y'}, {20, 'Y'}},
+     {"The following transition colours have no pre-place:\n       3;1,\n",
+      "The net has no dead transition colours at the initial marking.", "The net is weakly live.",
+      "The net is collectively live.",
+      "At least the following place colours are simultaneously unbounded:\n       5;1,\n"},
+     {}},
     {"a spontaneous sink transition",
      [](Fixture& f) {
        f.Arc(f.P(1, 1), f.T(1));
@@ -183,7 +202,7 @@ const ElementaryCase kElementaryCases[] = {
      },
      {{4, 'Y'}, {18, 'N'}, {22, 'N'}, {1, 'Y'}},
      {"The net has spontaneous transitions without post-place and signal arc.",
-      "The following transitions have no post-place:\n      1,\n"},
+      "The following transitions have no post-place:\n       1,\n"},
      {}},
 };
 
@@ -238,7 +257,7 @@ TEST(ElementaryProperties, WarningsAndNetsWithoutAnalysis) {
        },
        {"Warning: There are self-forced transitions.",
         "Warning: There are completely isolated transitions.",
-        "The following transitions are completely isolated:\n      3,\n"},
+        "The following transitions are completely isolated:\n       3,\n"},
        true},
   };
   for (const Case& c : cases) {
@@ -295,8 +314,8 @@ TEST(StaticConflicts, SharedPrePlacesAreListedBothWays) {
   EXPECT_EQ(f.Written(),
             "The net is not statically conflict-free.\n"
             "Static conflicts:\n"
-            "transition 1 is in conflict with:\n      2,\n"
-            "transition 2 is in conflict with:\n      1,\n"
+            "transition 1 is in conflict with:\n       2,\n"
+            "transition 2 is in conflict with:\n       1,\n"
             "\n");
   EXPECT_EQ(f.Get(2), 'N');
   EXPECT_EQ(f.Get(15), '?');
@@ -310,9 +329,9 @@ TEST(StaticConflicts, NamesFollowTheNameOptions) {
   f.session.options.transitionNames = true;
   StaticConflicts(f.session, false, true);
   const std::string text = f.Written();
-  EXPECT_NE(text.find("transition 1.go is in conflict with:\n      2,\n"), std::string::npos)
+  EXPECT_NE(text.find("transition 1.go is in conflict with:\n       2,\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("transition 2 is in conflict with:\n      1.go,\n"), std::string::npos)
+  EXPECT_NE(text.find("transition 2 is in conflict with:\n       1.go,\n"), std::string::npos)
       << text;
 }
 

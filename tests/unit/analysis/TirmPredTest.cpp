@@ -316,6 +316,24 @@ TEST_F(PredicateFiles, WrongNamedFilesEndTheReadingAtOnce) {
   }
 }
 
+TEST_F(PredicateFiles, EveryCutOfAGoodFileEndsTheReading) {
+  const std::string good = GoodFile();
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    SCOPED_TRACE(length);
+    Start("");
+    AddFile("cut.pdc", good.substr(0, length));
+    Predicate p;
+    // Only a cut inside the final line end leaves a complete predicate (the
+    // last character of a file reads as its end).
+    const bool read = Read(p, "cut.pdc");
+    EXPECT_EQ(read, length == good.size() - 1);
+    EXPECT_TRUE(session_->dlg.InputIsTerminal());
+    if (!read) {
+      EXPECT_TRUE(p.Empty());
+    }
+  }
+}
+
 TEST_F(PredicateFiles, MissingNamedFile) {
   Start("");
   Predicate p;
@@ -341,6 +359,18 @@ TEST_F(PredicateFiles, AWrongChosenFileAsksForAnother) {
   const std::string t = Terminal();
   EXPECT_EQ(Count(t, " wrong file! "), 1u);
   EXPECT_NE(t.find("Predicate read from terminal"), std::string::npos);
+}
+
+TEST_F(PredicateFiles, AWrongFileTakenWithoutAskingIsNotTakenAgain) {
+  Start("!qN");
+  AddFile("bad.pdc", "nonsense\r\n");
+  session_->dlg.Naming().defaultName = "bad.pnt";
+  session_->dlg.Naming().automaticNaming = true;
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  EXPECT_EQ(Count(Terminal(), " wrong file! "), 1u);
+  EXPECT_NE(Terminal().find("Predicate read from terminal"), std::string::npos);
+  EXPECT_TRUE(session_->dlg.Naming().automaticNaming) << "restored";
 }
 
 TEST_F(PredicateFiles, TerminalDialogue) {

@@ -44,9 +44,9 @@ class ScriptedDialogue {
 };
 
 // Lines joined with the line end of output files.
-inline std::string Lines(std::initializer_list<std::string_view> lines) {
+inline std::string Lines(std::initializer_list<std::string> lines) {
   std::string text;
-  for (std::string_view line : lines) {
+  for (const std::string& line : lines) {
     text += line;
     text += "\r\n";
   }

@@ -126,16 +126,5 @@ TEST(Listing, ResultOnTheSessionOutputWhenNoSeparateFile) {
   EXPECT_TRUE(Has(run.Terminal(), "State nr.    2\n=={t2}=> s3\n=={t3}=> s1\n"));
 }
 
-TEST(Listing, PlaceTableWrapsAtTheLineLength) {
-  ScriptedDialogue run("");
-  run.dlg().SetLineLength(20);  // (20 - 6) / 3 - 1 = 3 columns a line
-  std::vector<PlaceLoad> places;
-  for (uint32_t p = 1; p <= 7; ++p) places.push_back({p * 10, p, 0});
-  WriteStatePlaceTable(run.dlg(), places, 3, false);
-  EXPECT_EQ(run.Terminal(),
-            "\nP.nr: 10 20 30\n    : 40 50 60\n    : 70\ntoks:  1  2  3\n"
-            "    :  4  5  6\n    :  7");
-}
-
 }  // namespace
 }  // namespace tirm::testing

@@ -126,3 +126,54 @@ TEST(RealGraph, TimedListingShowsNumbersDelaysAndClocks) {
 
 }  // namespace
 }  // namespace tirm::testing
+
+namespace tirm::testing {
+namespace {
+
+// Coloured place 5 with colours p1, p2 and coloured transition 7 with
+// colours t1, t2: p1 -t1-> p2 -t2-> p1, one token on p1.
+void BuildColouredCycle(Net& net) {
+  Node* p1 = net.NewNode(1, true);
+  Node* p2 = net.NewNode(2, true);
+  Node* t1 = net.NewNode(1, false);
+  Node* t2 = net.NewNode(2, false);
+  p1->marking = 1;
+  net.SetArc(p1, t1, 1);
+  net.SetArc(t1, p2, 1);
+  net.SetArc(p2, t2, 1);
+  net.SetArc(t2, p1, 1);
+  auto join = [&](bool isPlace, uint32_t number, Node* a, Node* b) {
+    auto aggregate = Net::NewAggregate(number, 2);
+    aggregate->name = MakeName(isPlace ? "P" : "T");
+    aggregate->members = {a, b};
+    Aggregate* inserted = net.InsertAggregate(isPlace, std::move(aggregate));
+    a->aggregate = b->aggregate = inserted;
+  };
+  join(true, 5, p1, p2);
+  join(false, 7, t1, t2);
+}
+
+TEST(RealGraph, ColouredListingAndPredicate) {
+  RealRun run("N XNN WNN CApred\n Q");  // keep the unboundedness test
+  run.session->options.tokenType = 'C';
+  run.session->net.ClearNetAll();
+  BuildColouredCycle(run.session->net);
+  ASSERT_TRUE(ComputeGraph(*run.session, *run.firing, run.graph));
+  GraphAnalysisSession(*run.session, *run.firing, run.graph);
+  const std::string& t = run.console.Output();
+  EXPECT_TRUE(Has(t, "State nr.    1\n=={t7;c1}=> s2\nState nr.    2\n=={t7;c2}=> s1\n")) << t;
+  EXPECT_TRUE(Has(t, "State nr.    2\nP.nr: 5 5\ntoks: 0 1\n=={t7;c2}=> s1\n")) << t;
+  // Each atom names the coloured place (16 characters), the colour's
+  // position and its name (16 blanks here).
+  auto atom = [](int colour, int tokens) {
+    std::string t = std::to_string(tokens);
+    return "m + p5.P               ;" + std::to_string(colour) + "." + std::string(16, ' ') +
+           "  low =  " + t + "  upp = " + t;
+  };
+  EXPECT_EQ(run.File("pred.pdc"),
+            Lines({"predicate for net:   0 CN", "Conjunction nr:  1", atom(1, 1), atom(2, 0),
+                   "Conjunction nr:  2", atom(1, 0), atom(2, 1), "@"}));
+}
+
+}  // namespace
+}  // namespace tirm::testing

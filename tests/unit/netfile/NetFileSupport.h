@@ -64,10 +64,12 @@ class NetFileBench {
     return (dlg.OpenCategoryFile(true, false, category + AskNot) & InputFileOpen) != 0;
   }
 
-  // Reads text as a net file into net; false when it was refused.
+  // Reads text as a net file into net; false when it was refused. Shown()
+  // gives what the reader wrote on the terminal.
   bool Read(std::string_view text) {
     AddFile("in.pnt", text);
     OpenInput("in.pnt");
+    Shown();
     const bool read = ReadNetFile(dlg, net, options.Coloured());
     dlg.CloseFiles(true, false);
     return read;

@@ -232,3 +232,26 @@ TEST(FilePrimitives, ListChangeEraseSize) {
 
 }  // namespace
 }  // namespace tirm::test
+
+namespace tirm::test {
+namespace {
+
+TEST(OpenCategoryFile, AutomaticNameThatIsRefusedIsNotTakenAgain) {
+  DialogueFixture f;
+  f.Put("net00.ctl", "");
+  f.dlg->Naming().automaticNaming = true;
+  // an existing automatic name is opened without a word
+  EXPECT_EQ(f.dlg->OpenCategoryFile(true, false, CatFormula), InputFileOpen);
+  EXPECT_EQ(f.Shown(), "\n");
+  f.dlg->CloseFiles(true, false);
+  // declining to overwrite it leads to the name dialogue, where '!' gives up
+  DialogueFixture g("n!");
+  g.Put("net00.res", "old");
+  g.dlg->Naming().automaticNaming = true;
+  EXPECT_EQ(g.dlg->OpenCategoryFile(false, true, CatResults), 0u);
+  EXPECT_EQ(g.Read("net00.res"), "old");
+  EXPECT_TRUE(g.dlg->Naming().automaticNaming);
+}
+
+}  // namespace
+}  // namespace tirm::test
