@@ -9,6 +9,7 @@
 #include "firing/TirmFire.h"
 #include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
+#include "netio/TirmIONumber.h"
 #include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
@@ -89,6 +90,7 @@ void FiringDialogue::Run() {
     dlg_.SetPaging(false);
     return;
   }
+  firing_.SetStubbornRequest(false);
   const bool diamondRequest = firing_.DiamondRequest();
   firing_.SetDiamondRequest(false);
   options_.NameOptionsDialogue(dlg_, false, true);
@@ -145,8 +147,7 @@ bool FiringDialogue::PushState() {
 void FiringDialogue::WritePlaceTable() {
   const uint32_t perLine =
       WriteNodeTableHeader(dlg_, net_, options_, " PL:", "   :", placeWidth_, true);
-  WriteNodeTableRow(dlg_, net_, options_, " MA", "   :", placeWidth_, {}, 'M', true, 0, 0,
-                    perLine);
+  WriteNodeTableRow(dlg_, net_, options_, " MA", "   :", placeWidth_, {}, 'M', true, 0, 0, perLine);
   if (firing_.Timed())
     WriteNodeTableRow(dlg_, net_, options_, " CP", "   :", placeWidth_, {}, 'P', true, 0, 0,
                       perLine);
@@ -190,7 +191,7 @@ void FiringDialogue::WritePrompt() {
 }
 
 bool FiringDialogue::HandleInput() {
-  const Dialogue::Number number = dlg_.ReadNumber();
+  const Dialogue::Number number = ReadFileNumber(dlg_);
   const auto& steps = history_.back().steps;
   if (!number.ok && !steps.empty() && number.terminator == EOL) {
     dlg_.TermNumber(steps.front(), 5);
@@ -292,7 +293,7 @@ void FiringDialogue::ReadMarkingFromTerminal() {
     if (!choice.Found() || choice.node == NoNode) break;
     dlg_.TermText("  ");
     dlg_.TermText("   token load = ");
-    const Dialogue::Number load = dlg_.ReadNumber();
+    const Dialogue::Number load = ReadFileNumber(dlg_);
     if (load.ok && choice.node < index.size() && index[choice.node] != NoIndex)
       marking_[index[choice.node]] = load.value;
     dlg_.TermLn();
@@ -302,11 +303,11 @@ void FiringDialogue::ReadMarkingFromTerminal() {
 void FiringDialogue::ReadMarkingFromFile() {
   const auto& index = firing_.Compiled().placeIndex;
   for (;;) {
-    const Dialogue::Number place = dlg_.ReadNumber();
+    const Dialogue::Number place = ReadFileNumber(dlg_);
     if (!place.ok && (place.terminator == '@' || place.terminator == 0)) return;
     const bool known = place.ok && place.value < index.size() && index[place.value] != NoIndex;
     if (!known || place.terminator != ':') break;
-    const Dialogue::Number load = dlg_.ReadNumber();
+    const Dialogue::Number load = ReadFileNumber(dlg_);
     if (!load.ok || (load.terminator != ';' && load.terminator != '*')) break;
     marking_[index[place.value]] = load.value;
     dlg_.SkipLine();

@@ -3,6 +3,7 @@
 #include "firing/TirmFire.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "netio/TirmOpts.h"
@@ -100,8 +101,25 @@ void CompiledNet::Finish() {
 
 // ---------------------------------------------------------------- context
 
+// The working lists of the step computation, kept between calls so that a
+// walk of the state space allocates nothing once they have grown.
+struct FiringContext::Scratch {
+  StepList workList, groups, groupSubsets, combined;
+  std::vector<uint8_t> workAlive;
+  std::vector<uint32_t> grown, group, rest, merged;
+  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  std::vector<uint32_t> passed, reached, candidates;
+  StepList extSubsets, reachedSets;
+  std::vector<uint8_t> reachedAlive;
+  StepList blocks, kept, extensions, out;
+  std::vector<uint32_t> blockEnds, extMerged;
+};
+
 FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
-    : dlg_(dlg), options_(options), listLimit_(DefaultListLimit) {}
+    : dlg_(dlg),
+      options_(options),
+      listLimit_(DefaultListLimit),
+      scratchBuffers_(std::make_unique<Scratch>()) {}
 
 FiringContext::~FiringContext() {
   if (initialised_) ReleaseFiring();
@@ -280,10 +298,16 @@ bool FiringContext::Prepare() {
     if (timed_) PrepareTimes();
     SaveInitialMarking();
     steps_.SetLabels(net_.transitionLabels);
+    singleNumber_.assign(net_.TransitionCount(), 0);
+    seen_.assign(net_.TransitionCount(), 0);
+    stamp_ = 0;
+    withoutPre_.clear();
+    for (uint32_t t : spontaneous_)
+      if (net_.pre.Size(t) == 0) withoutPre_.push_back(t);
     steps_.SetColoured(options_.Coloured());
     initialised_ = true;
     allSynchronised_ = false;
-    if (options_.synchros) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
+    if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
     PrepareDiamonds();
   } catch (const std::bad_alloc&) {
     dlg_.TermText("No space for firing.", true);
@@ -298,6 +322,7 @@ void FiringContext::ReleaseFiring() {
   if (!savedMarking_.empty() || initialised_) RestoreInitialMarking();
   extensions_->ReleaseTables(*this);
   steps_.ResetStepStore();
+  singleNumber_.clear();
   initialised_ = false;
   greedyInUse_ = false;
   prioritiesMatter_ = false;
@@ -426,14 +451,17 @@ void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& ou
 
 void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
                                  std::span<const uint32_t> conditionMarking, StepList& result) {
-  StepList entries;
-  std::vector<uint8_t> alive;
+  Scratch& scratch = *scratchBuffers_;
+  StepList& entries = scratch.workList;
+  std::vector<uint8_t>& alive = scratch.workAlive;
+  entries.Clear();
+  alive.clear();
   for (std::size_t i = group.size(); i-- > 0;) {
     const uint32_t single = group[i];
     entries.Add(std::span<const uint32_t>(&single, 1));
     alive.push_back(1);
   }
-  std::vector<uint32_t> grown;
+  std::vector<uint32_t>& grown = scratch.grown;
   for (uint32_t e = 0; e < entries.Size(); ++e) {
     const uint32_t highest = entries[e].back();
     bool extended = false;
@@ -455,6 +483,7 @@ void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<ui
 void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
                                      std::vector<uint32_t>& work,
                                      std::span<const uint32_t> conditionMarking, StepList& result) {
+  Scratch& scratch = *scratchBuffers_;
   result.Clear();
   if (transitions.empty()) return;
   if (TrySubtract(net_, *this, transitions, work, conditionMarking)) {
@@ -462,13 +491,15 @@ void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
     return;
   }
   // groups along the conflict clusters, in cluster order
-  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  auto& byCluster = scratch.byCluster;
+  byCluster.clear();
   for (uint32_t t : transitions) byCluster.push_back({clusterOf_[t], t});
   std::stable_sort(byCluster.begin(), byCluster.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  StepList groups;
-  std::vector<uint32_t> group;
-  std::vector<uint32_t> rest;
+  StepList& groups = scratch.groups;
+  std::vector<uint32_t>& group = scratch.group;
+  std::vector<uint32_t>& rest = scratch.rest;
+  groups.Clear();
   std::size_t i = 0;
   while (i < byCluster.size()) {
     group.clear();
@@ -486,9 +517,9 @@ void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
     }
   }
   // the subsets of every group, combined group after group
-  StepList subsets;
-  StepList combined;
-  std::vector<uint32_t> merged;
+  StepList& subsets = scratch.groupSubsets;
+  StepList& combined = scratch.combined;
+  std::vector<uint32_t>& merged = scratch.merged;
   for (uint32_t g = 0; g < groups.Size(); ++g) {
     subsets.Clear();
     if (TrySubtract(net_, *this, groups[g], work, conditionMarking))
@@ -555,37 +586,40 @@ void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint
 bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
                                std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                                StepList& extensions) {
+  Scratch& scratch = *scratchBuffers_;
   // F: everything the step's transitions signal, directly or not
   forcedCandidates_.clear();
   for (uint32_t t : step) {
     auto closure = SignalClosure(t);
-    std::vector<uint32_t> merged;
-    Union(forcedCandidates_, closure, merged);
-    forcedCandidates_.swap(merged);
+    Union(forcedCandidates_, closure, scratch.merged);
+    forcedCandidates_.swap(scratch.merged);
   }
   if (forcedCandidates_.empty()) return false;
   for (uint32_t t : step)
     for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
-  std::vector<uint32_t> passed;
+  std::vector<uint32_t>& passed = scratch.passed;
+  passed.clear();
   for (uint32_t f : forcedCandidates_)
     if (HasConcession(f, timed_, delay, reduced_, marking, clocks)) passed.push_back(f);
-  std::vector<uint32_t> reached;
+  std::vector<uint32_t>& reached = scratch.reached;
   if (passed.size() != forcedCandidates_.size() && !passed.empty()) {
     SignalReach(step, passed, reached);
     passed.swap(reached);
   }
   extensions.Clear();
   if (!passed.empty()) {
-    StepList subsets;
+    StepList& subsets = scratch.extSubsets;
     MaximalSubsetsOn(passed, reduced_, marking, subsets);
-    StepList reachedSets;
+    StepList& reachedSets = scratch.reachedSets;
+    reachedSets.Clear();
     for (uint32_t i = 0; i < subsets.Size(); ++i) {
-      std::vector<uint32_t> candidates(subsets[i].begin(), subsets[i].end());
+      std::vector<uint32_t>& candidates = scratch.candidates;
+      candidates.assign(subsets[i].begin(), subsets[i].end());
       SignalReach(step, candidates, reached);
       reachedSets.Add(reached);
     }
-    std::vector<uint8_t> alive(reachedSets.Size(), 1);
-    KeepMaximal(reachedSets, alive, extensions);
+    scratch.reachedAlive.assign(reachedSets.Size(), 1);
+    KeepMaximal(reachedSets, scratch.reachedAlive, extensions);
   }
   for (uint32_t t : step)
     for (const auto& arc : net_.Pre(t)) reduced_[arc.place] += arc.weight;
@@ -595,12 +629,16 @@ bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
 void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
                                     std::span<const uint32_t> marking,
                                     std::span<const uint32_t> clocks) {
+  Scratch& scratch = *scratchBuffers_;
   reduced_.assign(marking.begin(), marking.end());
-  StepList blocks;  // the new steps, block after block in processing order
-  std::vector<uint32_t> blockEnds;
-  StepList kept;
-  StepList extensions;
-  std::vector<uint32_t> merged;
+  StepList& blocks = scratch.blocks;  // the new steps, block after block in processing order
+  std::vector<uint32_t>& blockEnds = scratch.blockEnds;
+  StepList& kept = scratch.kept;
+  StepList& extensions = scratch.extensions;
+  std::vector<uint32_t>& merged = scratch.extMerged;
+  blocks.Clear();
+  blockEnds.clear();
+  kept.Clear();
   for (uint32_t i = 0; i < list.Size(); ++i) {
     if (!ExtendStep(list[i], delay, marking, clocks, extensions)) {
       kept.Add(list[i]);
@@ -615,7 +653,8 @@ void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
   }
   if (blockEnds.empty()) return;
   // every block went to the front of the list: the last block comes first
-  StepList out;
+  StepList& out = scratch.out;
+  out.Clear();
   for (std::size_t b = blockEnds.size(); b-- > 0;) {
     const uint32_t from = b == 0 ? 0 : blockEnds[b - 1];
     for (uint32_t s = from; s < blockEnds[b]; ++s) out.Add(blocks[s]);
@@ -626,12 +665,34 @@ void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
 
 // ---------------------------------------------------------------- enabled steps
 
+// The spontaneous transitions worth testing, ascending: all of them, or,
+// when few places are marked, only those consuming from a marked place and
+// those without pre-places.
+const std::vector<uint32_t>& FiringContext::Candidates(std::span<const uint32_t> marking) {
+  const std::size_t enough = spontaneous_.size() / 4;
+  candidates_.assign(withoutPre_.begin(), withoutPre_.end());
+  ++stamp_;
+  const uint32_t* load = marking.data();
+  const uint32_t places = static_cast<uint32_t>(marking.size());
+  for (uint32_t p = 0; p < places; ++p) {
+    if (load[p] == 0) continue;
+    for (uint32_t t : net_.Consumers(p)) {
+      if (seen_[t] == stamp_ || IsForced(t)) continue;
+      seen_[t] = stamp_;
+      candidates_.push_back(t);
+    }
+    if (candidates_.size() > enough) return spontaneous_;
+  }
+  std::sort(candidates_.begin(), candidates_.end());
+  return candidates_;
+}
+
 bool FiringContext::CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                                        std::span<const uint32_t> clocks) {
   collected_.clear();
   enabledGreedy_.clear();
   uint32_t highest = 0;
-  for (uint32_t t : spontaneous_) {
+  for (uint32_t t : Candidates(marking)) {
     if (!HasConcession(t, timed_, delay, marking, marking, clocks)) continue;
     if (prioritiesMatter_ && net_.priority[t] > highest) {
       highest = net_.priority[t];
@@ -728,7 +789,11 @@ void FiringContext::Exploded() {
 bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& steps) {
   steps.clear();
   for (uint32_t i = 0; i < list.Size(); ++i) {
-    const StepNumber n = steps_.StoreStep(list[i]);
+    auto step = list[i];
+    // single transitions, the steps of rule S, skip the hash
+    StepNumber n = step.size() == 1 ? singleNumber_[step[0]] : 0;
+    if (n == 0) n = steps_.StoreStep(step);
+    if (n != 0 && step.size() == 1) singleNumber_[step[0]] = n;
     if (n == 0) {
       dlg_.TermText(" End of Memory", true);
       dlg_.OutText("$");
@@ -753,7 +818,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
       delay = EarliestDelay(marking, clocks);
       if (delay == InfiniteDelay) return true;
     }
-    if (extensions_->StubbornSteps(*this, marking, result_)) {
+    if (stubbornRequest_ && extensions_->StubbornSteps(*this, marking, result_)) {
       if (!initialised_) return false;
     } else {
       if (!initialised_) return false;
@@ -769,7 +834,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
           result_ = maximal_;
         else
           AllSubsetSteps(marking, result_);
-        if (options_.synchros) extensions_->SynchronisationFilter(*this, result_);
+        if (options_.UseSynchros()) extensions_->SynchronisationFilter(*this, result_);
       }
       if (spontaneous_.size() != net_.TransitionCount())
         ExtendBySignals(result_, delay, marking, clocks);

@@ -11,6 +11,7 @@
 // the buffers have grown.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -246,6 +247,9 @@ class FiringContext {
   // Requests of the callers.
   void SetSortForDisplay(bool on) { sortForDisplay_ = on; }
   void SetDiamondRequest(bool on) { diamondRequest_ = on; }
+  // The graph construction's request for stubborn-reduced step lists.
+  void SetStubbornRequest(bool on) { stubbornRequest_ = on; }
+  bool StubbornRequest() const { return stubbornRequest_; }
   bool DiamondRequest() const { return diamondRequest_; }
 
   // --- the hot loop: states are dense arrays (clocks empty when untimed)
@@ -308,6 +312,7 @@ class FiringContext {
   void SetListLimit(std::size_t words) { listLimit_ = words; }
 
  private:
+  struct Scratch;
   bool Prepare();
   void BuildSignalClosure();
   bool PrepareTransitions();
@@ -320,6 +325,7 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);
   void SingleSteps(StepList& result);
@@ -356,6 +362,7 @@ class FiringContext {
   bool allSynchronised_ = false;
   bool sortForDisplay_ = false;
   bool diamondRequest_ = false;
+  bool stubbornRequest_ = false;
   bool hasConditionPlaces_ = false;
 
   std::vector<uint32_t> spontaneous_;
@@ -382,7 +389,13 @@ class FiringContext {
   StepList result_, maximal_;
   std::vector<uint8_t> bits_;
   std::vector<uint32_t> subset_;
-  std::vector<uint32_t> earlierSlots_;  // open addressing over result_ entries
+  std::vector<uint32_t> earlierSlots_;    // open addressing over result_ entries
+  std::vector<StepNumber> singleNumber_;  // StepNumber of {t}, 0 until stored
+  std::vector<uint32_t> withoutPre_;      // spontaneous, no pre-places
+  std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> seen_;  // stamp per transition
+  uint32_t stamp_ = 0;
+  std::unique_ptr<Scratch> scratchBuffers_;
 };
 
 }  // namespace tirm

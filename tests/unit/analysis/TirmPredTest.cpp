@@ -361,6 +361,18 @@ TEST_F(PredicateFiles, AWrongChosenFileAsksForAnother) {
   EXPECT_NE(t.find("Predicate read from terminal"), std::string::npos);
 }
 
+TEST_F(PredicateFiles, AWrongFileTakenWithoutAskingIsNotTakenAgain) {
+  Start("!qN");
+  AddFile("bad.pdc", "nonsense\r\n");
+  session_->dlg.Naming().defaultName = "bad.pnt";
+  session_->dlg.Naming().automaticNaming = true;
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  EXPECT_EQ(Count(Terminal(), " wrong file! "), 1u);
+  EXPECT_NE(Terminal().find("Predicate read from terminal"), std::string::npos);
+  EXPECT_TRUE(session_->dlg.Naming().automaticNaming) << "restored";
+}
+
 TEST_F(PredicateFiles, TerminalDialogue) {
   // Conjunction 1: p1 in [2,4] negated, then p12 in [0,oo] (dropped);
   // conjunction 2: no atom; conjunction 3: p12 in [1,1], then p1 with an

@@ -71,6 +71,15 @@ TEST(StepStore, WrittenStepWithNamesAndBreaks) {
             "   1:   7.go,\n       12,\n      300.stop,");
 }
 
+TEST(StepStore, TransitionsByNumber) {
+  StepStore store;
+  store.SetLabels(Labels({{7, ""}, {12, ""}, {300, ""}}));
+  const StepNumber n = store.StoreStep(Ts{0, 2});
+  EXPECT_EQ(store.StepTransitionNumbers(n), (Ts{7, 300}));
+  const NodeSet set = store.StepTransitionSet(n);
+  EXPECT_EQ(Ts(set.begin(), set.end()), (Ts{7, 300}));
+}
+
 TEST(StepStore, WriteStepGoesToTheTerminalWhenAsked) {
   ScriptConsole console("");
   Dialogue dlg(console, ".");
