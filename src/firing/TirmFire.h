@@ -325,6 +325,7 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  void NextStamp();
   const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);
