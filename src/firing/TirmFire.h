@@ -207,6 +207,7 @@ class FiringContext {
   FiringContext& operator=(const FiringContext&) = delete;
 
   void SetExtensions(FiringExtensions* ext) { extensions_ = ext; }
+  FiringExtensions& Extensions() { return *extensions_; }
 
   // Compiles the net and prepares the context (does nothing when already
   // initialised); the caller then tests FiringInitialised(). The net's
