@@ -125,6 +125,7 @@ struct VectorStore::Impl {
   bool inlineKeys = false;
   std::vector<uint64_t> scratch;
   std::vector<uint64_t> prefetchScratch;
+  std::vector<uint64_t> findScratch;
 
   std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
   std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
@@ -229,6 +230,7 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
   impl_->SetBlockShift();
   impl_->scratch.assign(impl_->layout.words, 0);
   impl_->prefetchScratch.assign(impl_->layout.words, 0);
+  impl_->findScratch.assign(impl_->layout.words, 0);
 }
 
 void VectorStore::Clear() {
@@ -318,16 +320,17 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   im.inlineKeys = next.inlineKeys;
   im.scratch.assign(im.layout.words, 0);
   im.prefetchScratch.assign(im.layout.words, 0);
+  im.findScratch.assign(im.layout.words, 0);
   ++repacks_;
   return true;
 }
 
 uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {
-  const Impl& im = *impl_;
+  Impl& im = *impl_;
   if (!im.table) return 0;
-  std::vector<uint64_t> packed(im.layout.words);
-  if (!im.layout.Pack(vector, packed.data())) return 0;
-  return im.NumberAt(im.Probe(packed.data(), im.Hash(packed.data())));
+  uint64_t* packed = im.findScratch.data();
+  if (!im.layout.Pack(vector, packed)) return 0;
+  return im.NumberAt(im.Probe(packed, im.Hash(packed)));
 }
 
 void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
