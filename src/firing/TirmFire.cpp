@@ -554,29 +554,29 @@ void FiringContext::MaximalEnabledSubsets(std::span<const uint32_t> transitions,
 
 void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
                                 std::vector<uint32_t>& reached) {
-  // inR marks the members of R = step + the transitions that joined
+  // inReach_ marks the members of R: the step and the transitions that joined
   inReach_.resize(net_.TransitionCount(), 0);
   for (uint32_t t : step) inReach_[t] = 1;
+  auto inR = [&](uint32_t s) { return inReach_[s] != 0; };
   reached.clear();
   bool changed = true;
   while (changed && !candidates.empty()) {
     changed = false;
-    for (std::size_t i = 0; i < candidates.size();) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
       const uint32_t t = candidates[i];
       auto sources = net_.Sources(t);
-      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(),
-                                                           [&](uint32_t s) { return inReach_[s]; })
-                                             : std::any_of(sources.begin(), sources.end(),
-                                                           [&](uint32_t s) { return inReach_[s]; });
+      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(), inR)
+                                             : std::any_of(sources.begin(), sources.end(), inR);
       if (joins) {
         inReach_[t] = 1;
         reached.push_back(t);
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
       } else {
-        ++i;
+        candidates[keep++] = t;
       }
     }
+    candidates.resize(keep);
   }
   for (uint32_t t : step) inReach_[t] = 0;
   for (uint32_t t : reached) inReach_[t] = 0;
@@ -589,12 +589,16 @@ bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
   Scratch& scratch = *scratchBuffers_;
   // F: everything the step's transitions signal, directly or not
   forcedCandidates_.clear();
+  NextStamp();
   for (uint32_t t : step) {
-    auto closure = SignalClosure(t);
-    Union(forcedCandidates_, closure, scratch.merged);
-    forcedCandidates_.swap(scratch.merged);
+    for (uint32_t f : SignalClosure(t)) {
+      if (seen_[f] == stamp_) continue;
+      seen_[f] = stamp_;
+      forcedCandidates_.push_back(f);
+    }
   }
   if (forcedCandidates_.empty()) return false;
+  std::sort(forcedCandidates_.begin(), forcedCandidates_.end());
   for (uint32_t t : step)
     for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
   std::vector<uint32_t>& passed = scratch.passed;
@@ -668,10 +672,16 @@ void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
 // The spontaneous transitions worth testing, ascending: all of them, or,
 // when few places are marked, only those consuming from a marked place and
 // those without pre-places.
+void FiringContext::NextStamp() {
+  if (++stamp_ != 0) return;
+  std::fill(seen_.begin(), seen_.end(), 0);  // the stamps went round
+  stamp_ = 1;
+}
+
 const std::vector<uint32_t>& FiringContext::Candidates(std::span<const uint32_t> marking) {
   const std::size_t enough = spontaneous_.size() / 4;
   candidates_.assign(withoutPre_.begin(), withoutPre_.end());
-  ++stamp_;
+  NextStamp();
   const uint32_t* load = marking.data();
   const uint32_t places = static_cast<uint32_t>(marking.size());
   for (uint32_t p = 0; p < places; ++p) {

@@ -207,6 +207,7 @@ class FiringContext {
   FiringContext& operator=(const FiringContext&) = delete;
 
   void SetExtensions(FiringExtensions* ext) { extensions_ = ext; }
+  FiringExtensions& Extensions() { return *extensions_; }
 
   // Compiles the net and prepares the context (does nothing when already
   // initialised); the caller then tests FiringInitialised(). The net's
@@ -325,6 +326,7 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  void NextStamp();
   const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);
