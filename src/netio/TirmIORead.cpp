@@ -90,6 +90,27 @@ class NetReader {
     dlg_.TermText(NodeNumberRefused, true);
     return false;
   }
+  // Arcs are taken away by whole cells here: removing with RemoveAll would
+  // only lower a count above it and leave the cell behind.
+  static constexpr uint32_t WholeCell = 4294967295u;
+  static void RemoveArc(Node* from, Node* to) {
+    BagRemove(from->postArcs, to, WholeCell);
+    BagRemove(to->preArcs, from, WholeCell);
+  }
+  void SetArc(Node* from, Node* to, uint32_t multiplicity) {
+    RemoveArc(from, to);
+    net_.SetArc(from, to, multiplicity);
+  }
+  // The place leaves every bag that refers to it before it is deleted.
+  void DeletePlace(Node* place) {
+    while (!place->preArcs.empty()) RemoveArc(place->preArcs[0].node, place);
+    while (!place->postArcs.empty()) RemoveArc(place, place->postArcs[0].node);
+    for (Node* transition : net_.Transitions()) {
+      BagRemove(transition->conditions, place, WholeCell);
+    }
+    net_.DeleteNode(place);
+  }
+
   Node* FindOrCreate(uint32_t number, bool isPlace) {
     Node* node = net_.FindNode(number, isPlace);
     return node != nullptr ? node : net_.NewNode(static_cast<NodeNumber>(number), isPlace);
@@ -146,9 +167,9 @@ class NetReader {
     if (place == nullptr || multiplicity == 0 || !Acceptable(t.value)) return;
     Node* transition = FindOrCreate(t.value, false);
     if (pre) {
-      net_.SetArc(transition, place, multiplicity);
+      SetArc(transition, place, multiplicity);
     } else {
-      net_.SetArc(place, transition, multiplicity);
+      SetArc(place, transition, multiplicity);
     }
   }
 
@@ -184,7 +205,7 @@ class NetReader {
   // Null for a refused number: its line is then read but dropped.
   Node* ReplacePlace(uint32_t number) {
     if (!Acceptable(number)) return nullptr;
-    if (Node* old = net_.FindNode(number, true)) net_.DeleteNode(old);
+    if (Node* old = net_.FindNode(number, true)) DeletePlace(old);
     return net_.NewNode(static_cast<NodeNumber>(number), true);
   }
 

@@ -104,3 +104,27 @@ TEST(ComputeGraph, ReportAndPropertiesOfTheBenchmarkNets) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+TEST(ComputeGraph, MemoryExhaustionEndsWithTheReport) {
+  GraphRun run("dekker-010.pnt", "N");
+  run.graph.store.SetMemoryLimit(std::size_t{5} << 19);
+  ASSERT_TRUE(ComputeGraph(run.session, run.firing, run.graph));
+  const std::string& out = run.console.Output();
+  for (const char* line : {"|", "Memory exhausted!", "States generated:",
+                           "Capacities needed so far:", "The computed graph is not complete."})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_TRUE(run.graph.results.memoryExhausted);
+  EXPECT_FALSE(run.graph.results.graphComplete);
+  EXPECT_TRUE(run.graph.results.graphReduced);
+  EXPECT_EQ(run.session.properties.Get(prop::Bounded), '?');
+  // The graph kept is usable: every arc target is a stored state or none.
+  for (ArcIndex i = 1; i <= run.graph.store.ArcCount(); ++i)
+    ASSERT_LE(run.graph.store.ArcOf(i).target, run.graph.store.StateCount());
+  DiscardGraph(run.session, run.firing, run.graph);
+}
+
+}  // namespace
+}  // namespace tirm
