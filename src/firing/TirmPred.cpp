@@ -376,10 +376,11 @@ class TerminalPredicateDialogue {
       PredicateAtom a;
       a.timeAtom = timeAtoms;
       if (!ChoosePlace(a)) return;
+      dlg_.TermChar(':');
       if (options_.Coloured())
         dlg_.TermLn();
       else
-        dlg_.TermText(": ");
+        dlg_.TermChar(' ');
       const bool valid = ReadBounds(a);
       dlg_.TermLn();
       if (!valid) continue;

@@ -395,6 +395,7 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   const std::string t = Terminal();
   EXPECT_NE(t.find("Please, give the conjunction nr.  1"), std::string::npos);
   EXPECT_NE(t.find("Please, give the conjunction nr.  3"), std::string::npos);
+  EXPECT_NE(t.find(": lower bound = 2    upper bound = 4"), std::string::npos) << t;
   EXPECT_NE(t.find("Token atoms:"), std::string::npos);
   EXPECT_EQ(t.find("Time atoms:"), std::string::npos);
   EXPECT_NE(t.find("oo"), std::string::npos);
@@ -425,6 +426,24 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   uint32_t number = 0;
   EXPECT_TRUE(EvaluatePredicate(p, session_->net, number));
   EXPECT_EQ(number, 1u);
+}
+
+TEST_F(PredicateFiles, TerminalDialogueWithColours) {
+  // Colour 2 of coloured place 5 in [1,3]; the place colour's echo ends its
+  // line before the bounds.
+  Start("!5\n2\n1\n3\nNqNN", true);
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  const std::string t = Terminal();
+  EXPECT_NE(t.find(":\nlower bound = 1    upper bound = 3"), std::string::npos) << t;
+  ASSERT_EQ(p.Conjunctions().size(), 1u);
+  ASSERT_EQ(p.Conjunctions()[0].atoms.size(), 1u);
+  const PredicateAtom& a = p.Conjunctions()[0].atoms[0];
+  EXPECT_EQ(a.place, 12);
+  EXPECT_EQ(a.colouredPlace, 5);
+  EXPECT_EQ(a.colourPosition, 2u);
+  EXPECT_EQ(a.lower, 1u);
+  EXPECT_EQ(a.upper, 3u);
 }
 
 }  // namespace
