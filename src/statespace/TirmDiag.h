@@ -202,9 +202,11 @@ class GraphStore {
   Messages messages_;
   std::vector<uint16_t> placeNumbers_;
   bool timed_ = false;
+  // The blocks hold the memory budget that the vector stores give back to
+  // when they are destroyed, so they must outlive them.
+  std::unique_ptr<Blocks> blocks_;
   VectorStore markings_;
   VectorStore clocks_;
-  std::unique_ptr<Blocks> blocks_;
   std::vector<uint32_t> capacities_;
   std::vector<StateNumber> deadStates_;
   std::vector<uint16_t> firedTransitions_;
