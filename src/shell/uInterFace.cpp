@@ -351,6 +351,10 @@ bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
     }
     lastFileOk_ = false;
     TermText(exists ? " open error" : " can not open ");
+    // The session report has one name, the one every reopening appends to:
+    // a report under another name would lose the results written after the
+    // next reopening, so the output stays on the terminal.
+    if (category == CatSessionReport && !ask) return false;
     ask = true;
     retry.Now();
   }

@@ -187,6 +187,26 @@ TEST(OpenCategoryFile, UnwritableDirectoryKeepsAskingWhileKeysLast) {
   EXPECT_NE(shown.find("output file > net00.res"), std::string::npos);
 }
 
+TEST(OpenCategoryFile, UncreatableSessionReportLeavesTheTerminalWithoutAsking) {
+  // No keys: a name dialogue would end the input.
+  struct Case {
+    bool reportIsDirectory;
+    std::string_view message;
+  };
+  for (Case c : {Case{false, " can not open "}, Case{true, " open error"}}) {
+    DialogueFixture f;
+    std::filesystem::path dir = f.dir / "missing";
+    if (c.reportIsDirectory) std::filesystem::create_directories((dir = f.dir) / "SESSION.vrk");
+    Dialogue dlg(f.console, dir);
+    dlg.EnableTerminal(true);
+    EXPECT_EQ(dlg.OpenCategoryFile(false, true, CatSessionReport + AskNot), 0u);
+    EXPECT_TRUE(dlg.OutputIsTerminal());
+    EXPECT_FALSE(dlg.SessionIsOutput());
+    EXPECT_EQ(f.Shown(), c.message);
+    f.console.ClearOutput();
+  }
+}
+
 TEST(OpenCategoryFile, ExistingUncreatableFileIsAnOpenError) {
   DialogueFixture f("!");
   std::filesystem::create_directory(f.dir / "net00.res");
