@@ -92,6 +92,10 @@ TEST(AskFileName, AutomaticNamingTakesAnExistingDefaultFile) {
   EXPECT_EQ(f.dlg->AskFileName(true, CatFormula, true, given), "net00.ctl");
   EXPECT_EQ(f.Shown(), "");
   EXPECT_EQ(f.dlg->AskFileName(true, CatProof, true, given), "other.prf");  // no such file
+  // the report, options and command files keep their names
+  f.Put("other.vrk", "x");
+  for (uint32_t category : {CatSessionReport, CatOptions, CatCommands})
+    EXPECT_NE(f.dlg->AskFileName(false, category, false, given), "other.vrk") << category;
 }
 
 TEST(CategoryTable, PatternsAndHeadings) {
