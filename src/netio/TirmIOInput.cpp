@@ -121,8 +121,10 @@ namespace {
 bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   dlg.TermText("     colour = ");
   Dialogue::Number n = ReadNumberChecked(dlg);
-  if (n.ok && n.value >= 1 && n.value <= agg.MemberCount()) {
-    Node* member = agg.members[n.value - 1];
+  // a colour whose node has been deleted is no colour to choose
+  Node* member = n.ok && n.value >= 1 && n.value <= agg.MemberCount() ? agg.members[n.value - 1]
+                                                                       : nullptr;
+  if (member != nullptr) {
     ShowNameAfterNumber(dlg, member->name, false);
     choice = {agg.number, member->number, n.value, &agg, member};
     return true;
