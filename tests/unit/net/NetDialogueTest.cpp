@@ -277,7 +277,11 @@ TEST_F(ExhaustionTest, BadAllocEndsTheProgramWithItsMessage) {
 }
 
 TEST_F(ExhaustionTest, SignalClosureOfANetWithoutTransitions) {
-  EXPECT_FALSE(net.SignalClosure(dlg).has_value());
+  // no transitions: an empty table, not the failure of "No space for signals"
+  const std::optional<SignalTable> none = net.SignalClosure(dlg);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(Written(), "");
   net.NewNode(1, false);
   EXPECT_TRUE(net.SignalClosure(dlg).has_value());
 }
