@@ -95,7 +95,7 @@ NodeSet CompletelyIsolated(const Net& net, const TransitionClasses& c) {
   return isolated;
 }
 
-// Steps 1 to 4: the warnings and the messages shown on every entry; false
+// The warnings and the messages written on every entry; false
 // when the net gets no elementary analysis.
 bool EntryMessages(Session& session, const TransitionClasses& c) {
   Dialogue& dlg = session.dlg;
@@ -186,31 +186,30 @@ class ElementaryAnalysis {
   }
 
   // Places fed by surely live transitions (and consumed by no forced one)
-  // grow without bound; transitions fed only by such places are live too.
+  // grow without bound; transitions without condition arcs fed only by such
+  // places are live too. A work list reaches the fixed point in one pass over
+  // the arcs: missing[t] counts t's pre-places not yet unbounded.
   void LiveAndUnbounded() {
     if (s_.options.arcTimed || s_.options.priorities || live_.Empty()) return;
+    const Net& net = s_.net;
+    std::vector<uint32_t> missing(net.LargestNumber(false) + 1, 0);
+    for (const Node* t : net.Transitions()) missing[t->number] = t->PreCount();
     NodeSet unbounded;
-    for (bool added = true; added;) {
-      added = false;
-      unbounded = NodeSetNeighbours(s_.net, false, false, live_);
-      NodeSet drop;
-      for (uint32_t p : unbounded) {
-        const Node* place = s_.net.FindNode(p, true);
-        for (const BagCell& cell : place->postArcs)
-          if (NodeSetHas(c_.forced, cell.node->number)) NodeSetIncl(drop, p);
-      }
-      NodeSetMinus(unbounded, drop);
-      NodeSet candidates = NodeSetNeighbours(s_.net, false, true, unbounded);
-      NodeSetMinus(candidates, live_);
-      for (uint32_t n : candidates) {
-        const Node* t = s_.net.FindNode(n, false);
-        if (!t->conditions.empty()) continue;
-        bool fed = true;
-        for (const BagCell& cell : t->preArcs)
-          fed = fed && NodeSetHas(unbounded, cell.node->number);
-        if (fed) {
-          NodeSetIncl(live_, n);
-          added = true;
+    std::vector<const Node*> work;
+    for (uint32_t n : live_) work.push_back(net.FindNode(n, false));
+    while (!work.empty()) {
+      const Node* t = work.back();
+      work.pop_back();
+      for (const BagCell& out : t->postArcs) {
+        const Node* p = out.node;
+        if (NodeSetHas(unbounded, p->number) || ConsumedByForced(p)) continue;
+        NodeSetIncl(unbounded, p->number);
+        for (const BagCell& next : p->postArcs) {
+          const Node* u = next.node;
+          if (--missing[u->number] == 0 && !NodeSetHas(live_, u->number) && u->conditions.empty()) {
+            NodeSetIncl(live_, u->number);
+            work.push_back(u);
+          }
         }
       }
     }
@@ -223,6 +222,12 @@ class ElementaryAnalysis {
                         "s are simultaneously unbounded:", unbounded);
       Set(prop::Bounded, 'N');
     }
+  }
+
+  bool ConsumedByForced(const Node* place) const {
+    for (const BagCell& cell : place->postArcs)
+      if (NodeSetHas(c_.forced, cell.node->number)) return true;
+    return false;
   }
 
   void PlacePass() {
@@ -256,22 +261,29 @@ class ElementaryAnalysis {
   }
 
   // Places without pre-transition are bounded; their post-transitions fire
-  // only finitely often, and so do the places fed by those alone.
+  // only finitely often, and so do the places fed by those alone. A work
+  // list: missing[p] counts p's pre-transitions not yet known to be finite.
   void BoundedPlaces() {
     if (bounded_.Empty()) return;
+    const Net& net = s_.net;
+    std::vector<uint32_t> missing(net.LargestNumber(true) + 1, 0);
+    for (const Node* p : net.Places()) missing[p->number] = p->PreCount();
     NodeSet finite;
-    for (bool added = true; added;) {
-      added = false;
-      finite = NodeSetNeighbours(s_.net, false, true, bounded_);
-      NodeSet candidates = NodeSetNeighbours(s_.net, false, false, finite);
-      NodeSetMinus(candidates, bounded_);
-      for (uint32_t n : candidates) {
-        const Node* p = s_.net.FindNode(n, true);
-        bool fed = true;
-        for (const BagCell& cell : p->preArcs) fed = fed && NodeSetHas(finite, cell.node->number);
-        if (fed) {
-          NodeSetIncl(bounded_, n);
-          added = true;
+    std::vector<const Node*> work;
+    for (uint32_t n : bounded_) work.push_back(net.FindNode(n, true));
+    while (!work.empty()) {
+      const Node* p = work.back();
+      work.pop_back();
+      for (const BagCell& out : p->postArcs) {
+        const Node* t = out.node;
+        if (NodeSetHas(finite, t->number)) continue;
+        NodeSetIncl(finite, t->number);
+        for (const BagCell& next : t->postArcs) {
+          const Node* q = next.node;
+          if (--missing[q->number] == 0 && !NodeSetHas(bounded_, q->number)) {
+            NodeSetIncl(bounded_, q->number);
+            work.push_back(q);
+          }
         }
       }
     }
@@ -321,16 +333,16 @@ void WriteConflictTransition(Session& session, const Node* t) {
   }
 }
 
-void PrintConflicts(Session& session, const std::vector<StaticConflict>& conflicts) {
+void PrintConflicts(Session& session) {
   Dialogue& dlg = session.dlg;
   dlg.OutText("Static conflicts:");
   dlg.OutLn();
-  for (const StaticConflict& c : conflicts) {
-    WriteConflictTransition(session, session.net.FindNode(c.transition, false));
+  for (const Node* t : session.net.Transitions()) {
+    const NodeSet partners = StaticConflictPartners(*t);
+    if (partners.Empty()) continue;
+    WriteConflictTransition(session, t);
     dlg.OutText(" is in conflict with:");
-    NodeSet set;
-    for (uint16_t n : c.partners) NodeSetIncl(set, n);
-    WriteNodeList(session, false, set);
+    WriteNodeList(session, false, partners);
   }
   dlg.OutLn();
 }
@@ -424,32 +436,23 @@ void RunChoice(Session& session, char key) {
 
 // ------------------------------------------------------------ public
 
-std::vector<StaticConflict> ComputeStaticConflicts(const Session& session) {
-  std::vector<StaticConflict> conflicts;
-  for (const Node* t : session.net.Transitions()) {
-    NodeSet partners;
-    for (const BagCell& pre : t->preArcs)
-      for (const BagCell& post : pre.node->postArcs) NodeSetIncl(partners, post.node->number);
-    NodeSetExcl(partners, t->number);
-    if (partners.Empty()) continue;
-    StaticConflict c;
-    c.transition = t->number;
-    for (uint32_t n : partners) c.partners.push_back(static_cast<uint16_t>(n));
-    conflicts.push_back(std::move(c));
-  }
-  return conflicts;
+bool HasStaticConflicts(const Net& net) {
+  for (const Node* p : net.Places())
+    if (p->PostCount() > 1) return true;
+  return false;
+}
+
+NodeSet StaticConflictPartners(const Node& t) {
+  NodeSet partners;
+  for (const BagCell& pre : t.preArcs)
+    for (const BagCell& post : pre.node->postArcs)
+      if (post.node != &t) NodeSetIncl(partners, post.node->number);
+  return partners;
 }
 
 void StaticConflicts(Session& session, bool askConflicts, bool printConflicts) {
-  std::vector<StaticConflict> conflicts;
-  try {
-    conflicts = ComputeStaticConflicts(session);
-  } catch (const std::bad_alloc&) {
-    session.dlg.BothText("No space for conflicts!", true);
-    return;
-  }
   PropertyTable& table = session.properties;
-  if (conflicts.empty()) {
+  if (!HasStaticConflicts(session.net)) {
     table.SetProperty(session.dlg, session.options, prop::StaticConflictFree, 'Y');
     table.SetStatus('+');
     return;
@@ -457,7 +460,12 @@ void StaticConflicts(Session& session, bool askConflicts, bool printConflicts) {
   table.SetProperty(session.dlg, session.options, prop::StaticConflictFree, 'N');
   table.SetStatus('C');
   if (printConflicts || (askConflicts && session.dlg.AskYesNo("Print the static conflicts"))) {
-    PrintConflicts(session, conflicts);
+    try {
+      PrintConflicts(session);
+    } catch (const std::bad_alloc&) {
+      session.dlg.BothText("No space for conflicts!", true);
+      return;
+    }
     table.SetStatus('+');
   }
 }

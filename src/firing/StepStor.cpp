@@ -152,6 +152,12 @@ std::vector<uint32_t> StepStore::StepTransitionNumbers(StepNumber n) const {
   return numbers;
 }
 
+NodeSet StepStore::StepTransitionSet(StepNumber n) const {
+  NodeSet set;
+  for (uint32_t number : StepTransitionNumbers(n)) NodeSetIncl(set, number);
+  return set;
+}
+
 std::string StepStore::StepText(bool nodeNames, bool colourNames, StepNumber n,
                                 uint32_t columnWidth, uint32_t numberWidth, uint32_t lineLength,
                                 bool coloured) const {

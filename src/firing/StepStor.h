@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Storage.h"
+
 namespace tirm {
 
 class Dialogue;
@@ -59,8 +61,9 @@ class StepStore {
   bool StepByNumber(StepNumber n) const { return n >= 1 && n <= StepCount(); }
   // The step's transitions as ascending dense indices; empty for no step.
   std::span<const uint32_t> StepTransitions(StepNumber n) const;
-  // The step's transitions as ascending NodeNumbers.
+  // The step's transitions as ascending NodeNumbers, and as a set of them.
   std::vector<uint32_t> StepTransitionNumbers(StepNumber n) const;
+  NodeSet StepTransitionSet(StepNumber n) const;
 
   // Writes the step: a line end, the StepNumber (at least numberWidth wide)
   // and ':', then every transition in columnWidth followed by '.' and its name

@@ -9,6 +9,7 @@
 #include "firing/TirmFire.h"
 #include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
+#include "netio/TirmIONumber.h"
 #include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
@@ -49,6 +50,8 @@ class FiringDialogue {
   void WriteMarking();
   void SetCurrent(std::span<const uint32_t> marking, std::span<const uint32_t> clocks);
   void WritePlaceTable();
+  bool DiamondApplicable() const;
+  void ShowDiamondSteps();
 
   Dialogue& dlg_;
   NetOptions& options_;
@@ -77,6 +80,30 @@ void FiringDialogue::WriteKeyHelp() {
   dlg_.TermText("<R>: Reset to the initial state              <B>: Back to the previous state",
                 true);
   dlg_.TermText("<W>: Write the actual marking to a file      <Q>: Quit", true);
+  if (DiamondApplicable()) dlg_.TermText("<D>: Show the Diamond reduced firing list", true);
+}
+
+// The diamond-reduced list can be shown when the reduction exists for the
+// rule and options of the net.
+bool FiringDialogue::DiamondApplicable() const {
+  return options_.EffectiveRule() == 'N' && !options_.synchros && !options_.arcTimed &&
+         !options_.priorities && firing_.Extensions().HasDiamondTables();
+}
+
+void FiringDialogue::ShowDiamondSteps() {
+  dlg_.BothText("", true);
+  std::vector<StepNumber> steps;
+  uint32_t delay = 0;
+  firing_.SetDiamondRequest(true);
+  firing_.SetSortForDisplay(true);
+  firing_.ComputeEnabledSteps(marking_, clocks_, steps, delay);
+  firing_.SetSortForDisplay(false);
+  firing_.SetDiamondRequest(false);
+  if (!firing_.FiringInitialised()) return;
+  dlg_.BothText("Set of enabled steps with diamond reduction:", false);
+  for (StepNumber n : steps)
+    firing_.Steps().WriteStep(dlg_, true, options_.transitionNames, options_.transitionColours, n,
+                              transitionWidth_);
 }
 
 void FiringDialogue::Run() {
@@ -89,6 +116,7 @@ void FiringDialogue::Run() {
     dlg_.SetPaging(false);
     return;
   }
+  firing_.SetStubbornRequest(false);
   const bool diamondRequest = firing_.DiamondRequest();
   firing_.SetDiamondRequest(false);
   options_.NameOptionsDialogue(dlg_, false, true);
@@ -145,8 +173,7 @@ bool FiringDialogue::PushState() {
 void FiringDialogue::WritePlaceTable() {
   const uint32_t perLine =
       WriteNodeTableHeader(dlg_, net_, options_, " PL:", "   :", placeWidth_, true);
-  WriteNodeTableRow(dlg_, net_, options_, " MA", "   :", placeWidth_, {}, 'M', true, 0, 0,
-                    perLine);
+  WriteNodeTableRow(dlg_, net_, options_, " MA", "   :", placeWidth_, {}, 'M', true, 0, 0, perLine);
   if (firing_.Timed())
     WriteNodeTableRow(dlg_, net_, options_, " CP", "   :", placeWidth_, {}, 'P', true, 0, 0,
                       perLine);
@@ -185,12 +212,14 @@ void FiringDialogue::ShowSteps() {
 }
 
 void FiringDialogue::WritePrompt() {
-  dlg_.TermText("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking", true);
+  dlg_.TermText("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking");
+  if (DiamondApplicable()) dlg_.TermText(" | <d>iamond reduction");
+  dlg_.TermLn();
   dlg_.TermText("step nr >>");
 }
 
 bool FiringDialogue::HandleInput() {
-  const Dialogue::Number number = dlg_.ReadNumber();
+  const Dialogue::Number number = ReadFileNumber(dlg_);
   const auto& steps = history_.back().steps;
   if (!number.ok && !steps.empty() && number.terminator == EOL) {
     dlg_.TermNumber(steps.front(), 5);
@@ -221,6 +250,9 @@ bool FiringDialogue::HandleInput() {
       break;
     case 'W':
       WriteMarking();
+      break;
+    case 'D':
+      if (DiamondApplicable()) ShowDiamondSteps();
       break;
     default:
       break;
@@ -292,7 +324,7 @@ void FiringDialogue::ReadMarkingFromTerminal() {
     if (!choice.Found() || choice.node == NoNode) break;
     dlg_.TermText("  ");
     dlg_.TermText("   token load = ");
-    const Dialogue::Number load = dlg_.ReadNumber();
+    const Dialogue::Number load = ReadFileNumber(dlg_);
     if (load.ok && choice.node < index.size() && index[choice.node] != NoIndex)
       marking_[index[choice.node]] = load.value;
     dlg_.TermLn();
@@ -302,11 +334,11 @@ void FiringDialogue::ReadMarkingFromTerminal() {
 void FiringDialogue::ReadMarkingFromFile() {
   const auto& index = firing_.Compiled().placeIndex;
   for (;;) {
-    const Dialogue::Number place = dlg_.ReadNumber();
+    const Dialogue::Number place = ReadFileNumber(dlg_);
     if (!place.ok && (place.terminator == '@' || place.terminator == 0)) return;
     const bool known = place.ok && place.value < index.size() && index[place.value] != NoIndex;
     if (!known || place.terminator != ':') break;
-    const Dialogue::Number load = dlg_.ReadNumber();
+    const Dialogue::Number load = ReadFileNumber(dlg_);
     if (!load.ok || (load.terminator != ';' && load.terminator != '*')) break;
     marking_[index[place.value]] = load.value;
     dlg_.SkipLine();

@@ -3,6 +3,7 @@
 #include "firing/TirmFire.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "netio/TirmOpts.h"
@@ -100,8 +101,25 @@ void CompiledNet::Finish() {
 
 // ---------------------------------------------------------------- context
 
+// The working lists of the step computation, kept between calls so that a
+// walk of the state space allocates nothing once they have grown.
+struct FiringContext::Scratch {
+  StepList workList, groups, groupSubsets, combined;
+  std::vector<uint8_t> workAlive;
+  std::vector<uint32_t> grown, group, rest, merged;
+  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  std::vector<uint32_t> passed, reached, candidates;
+  StepList extSubsets, reachedSets;
+  std::vector<uint8_t> reachedAlive;
+  StepList blocks, kept, extensions, out;
+  std::vector<uint32_t> blockEnds, extMerged;
+};
+
 FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
-    : dlg_(dlg), options_(options), listLimit_(DefaultListLimit) {}
+    : dlg_(dlg),
+      options_(options),
+      listLimit_(DefaultListLimit),
+      scratchBuffers_(std::make_unique<Scratch>()) {}
 
 FiringContext::~FiringContext() {
   if (initialised_) ReleaseFiring();
@@ -280,10 +298,16 @@ bool FiringContext::Prepare() {
     if (timed_) PrepareTimes();
     SaveInitialMarking();
     steps_.SetLabels(net_.transitionLabels);
+    singleNumber_.assign(net_.TransitionCount(), 0);
+    seen_.assign(net_.TransitionCount(), 0);
+    stamp_ = 0;
+    withoutPre_.clear();
+    for (uint32_t t : spontaneous_)
+      if (net_.pre.Size(t) == 0) withoutPre_.push_back(t);
     steps_.SetColoured(options_.Coloured());
     initialised_ = true;
     allSynchronised_ = false;
-    if (options_.synchros) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
+    if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
     PrepareDiamonds();
   } catch (const std::bad_alloc&) {
     dlg_.TermText("No space for firing.", true);
@@ -298,6 +322,7 @@ void FiringContext::ReleaseFiring() {
   if (!savedMarking_.empty() || initialised_) RestoreInitialMarking();
   extensions_->ReleaseTables(*this);
   steps_.ResetStepStore();
+  singleNumber_.clear();
   initialised_ = false;
   greedyInUse_ = false;
   prioritiesMatter_ = false;
@@ -426,14 +451,17 @@ void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& ou
 
 void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
                                  std::span<const uint32_t> conditionMarking, StepList& result) {
-  StepList entries;
-  std::vector<uint8_t> alive;
+  Scratch& scratch = *scratchBuffers_;
+  StepList& entries = scratch.workList;
+  std::vector<uint8_t>& alive = scratch.workAlive;
+  entries.Clear();
+  alive.clear();
   for (std::size_t i = group.size(); i-- > 0;) {
     const uint32_t single = group[i];
     entries.Add(std::span<const uint32_t>(&single, 1));
     alive.push_back(1);
   }
-  std::vector<uint32_t> grown;
+  std::vector<uint32_t>& grown = scratch.grown;
   for (uint32_t e = 0; e < entries.Size(); ++e) {
     const uint32_t highest = entries[e].back();
     bool extended = false;
@@ -455,6 +483,7 @@ void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<ui
 void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
                                      std::vector<uint32_t>& work,
                                      std::span<const uint32_t> conditionMarking, StepList& result) {
+  Scratch& scratch = *scratchBuffers_;
   result.Clear();
   if (transitions.empty()) return;
   if (TrySubtract(net_, *this, transitions, work, conditionMarking)) {
@@ -462,13 +491,15 @@ void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
     return;
   }
   // groups along the conflict clusters, in cluster order
-  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  auto& byCluster = scratch.byCluster;
+  byCluster.clear();
   for (uint32_t t : transitions) byCluster.push_back({clusterOf_[t], t});
   std::stable_sort(byCluster.begin(), byCluster.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  StepList groups;
-  std::vector<uint32_t> group;
-  std::vector<uint32_t> rest;
+  StepList& groups = scratch.groups;
+  std::vector<uint32_t>& group = scratch.group;
+  std::vector<uint32_t>& rest = scratch.rest;
+  groups.Clear();
   std::size_t i = 0;
   while (i < byCluster.size()) {
     group.clear();
@@ -486,9 +517,9 @@ void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
     }
   }
   // the subsets of every group, combined group after group
-  StepList subsets;
-  StepList combined;
-  std::vector<uint32_t> merged;
+  StepList& subsets = scratch.groupSubsets;
+  StepList& combined = scratch.combined;
+  std::vector<uint32_t>& merged = scratch.merged;
   for (uint32_t g = 0; g < groups.Size(); ++g) {
     subsets.Clear();
     if (TrySubtract(net_, *this, groups[g], work, conditionMarking))
@@ -523,29 +554,29 @@ void FiringContext::MaximalEnabledSubsets(std::span<const uint32_t> transitions,
 
 void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
                                 std::vector<uint32_t>& reached) {
-  // inR marks the members of R = step + the transitions that joined
+  // inReach_ marks the members of R: the step and the transitions that joined
   inReach_.resize(net_.TransitionCount(), 0);
   for (uint32_t t : step) inReach_[t] = 1;
+  auto inR = [&](uint32_t s) { return inReach_[s] != 0; };
   reached.clear();
   bool changed = true;
   while (changed && !candidates.empty()) {
     changed = false;
-    for (std::size_t i = 0; i < candidates.size();) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
       const uint32_t t = candidates[i];
       auto sources = net_.Sources(t);
-      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(),
-                                                           [&](uint32_t s) { return inReach_[s]; })
-                                             : std::any_of(sources.begin(), sources.end(),
-                                                           [&](uint32_t s) { return inReach_[s]; });
+      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(), inR)
+                                             : std::any_of(sources.begin(), sources.end(), inR);
       if (joins) {
         inReach_[t] = 1;
         reached.push_back(t);
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
       } else {
-        ++i;
+        candidates[keep++] = t;
       }
     }
+    candidates.resize(keep);
   }
   for (uint32_t t : step) inReach_[t] = 0;
   for (uint32_t t : reached) inReach_[t] = 0;
@@ -555,37 +586,44 @@ void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint
 bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
                                std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                                StepList& extensions) {
+  Scratch& scratch = *scratchBuffers_;
   // F: everything the step's transitions signal, directly or not
   forcedCandidates_.clear();
+  NextStamp();
   for (uint32_t t : step) {
-    auto closure = SignalClosure(t);
-    std::vector<uint32_t> merged;
-    Union(forcedCandidates_, closure, merged);
-    forcedCandidates_.swap(merged);
+    for (uint32_t f : SignalClosure(t)) {
+      if (seen_[f] == stamp_) continue;
+      seen_[f] = stamp_;
+      forcedCandidates_.push_back(f);
+    }
   }
   if (forcedCandidates_.empty()) return false;
+  std::sort(forcedCandidates_.begin(), forcedCandidates_.end());
   for (uint32_t t : step)
     for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
-  std::vector<uint32_t> passed;
+  std::vector<uint32_t>& passed = scratch.passed;
+  passed.clear();
   for (uint32_t f : forcedCandidates_)
     if (HasConcession(f, timed_, delay, reduced_, marking, clocks)) passed.push_back(f);
-  std::vector<uint32_t> reached;
+  std::vector<uint32_t>& reached = scratch.reached;
   if (passed.size() != forcedCandidates_.size() && !passed.empty()) {
     SignalReach(step, passed, reached);
     passed.swap(reached);
   }
   extensions.Clear();
   if (!passed.empty()) {
-    StepList subsets;
+    StepList& subsets = scratch.extSubsets;
     MaximalSubsetsOn(passed, reduced_, marking, subsets);
-    StepList reachedSets;
+    StepList& reachedSets = scratch.reachedSets;
+    reachedSets.Clear();
     for (uint32_t i = 0; i < subsets.Size(); ++i) {
-      std::vector<uint32_t> candidates(subsets[i].begin(), subsets[i].end());
+      std::vector<uint32_t>& candidates = scratch.candidates;
+      candidates.assign(subsets[i].begin(), subsets[i].end());
       SignalReach(step, candidates, reached);
       reachedSets.Add(reached);
     }
-    std::vector<uint8_t> alive(reachedSets.Size(), 1);
-    KeepMaximal(reachedSets, alive, extensions);
+    scratch.reachedAlive.assign(reachedSets.Size(), 1);
+    KeepMaximal(reachedSets, scratch.reachedAlive, extensions);
   }
   for (uint32_t t : step)
     for (const auto& arc : net_.Pre(t)) reduced_[arc.place] += arc.weight;
@@ -595,12 +633,16 @@ bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
 void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
                                     std::span<const uint32_t> marking,
                                     std::span<const uint32_t> clocks) {
+  Scratch& scratch = *scratchBuffers_;
   reduced_.assign(marking.begin(), marking.end());
-  StepList blocks;  // the new steps, block after block in processing order
-  std::vector<uint32_t> blockEnds;
-  StepList kept;
-  StepList extensions;
-  std::vector<uint32_t> merged;
+  StepList& blocks = scratch.blocks;  // the new steps, block after block in processing order
+  std::vector<uint32_t>& blockEnds = scratch.blockEnds;
+  StepList& kept = scratch.kept;
+  StepList& extensions = scratch.extensions;
+  std::vector<uint32_t>& merged = scratch.extMerged;
+  blocks.Clear();
+  blockEnds.clear();
+  kept.Clear();
   for (uint32_t i = 0; i < list.Size(); ++i) {
     if (!ExtendStep(list[i], delay, marking, clocks, extensions)) {
       kept.Add(list[i]);
@@ -615,7 +657,8 @@ void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
   }
   if (blockEnds.empty()) return;
   // every block went to the front of the list: the last block comes first
-  StepList out;
+  StepList& out = scratch.out;
+  out.Clear();
   for (std::size_t b = blockEnds.size(); b-- > 0;) {
     const uint32_t from = b == 0 ? 0 : blockEnds[b - 1];
     for (uint32_t s = from; s < blockEnds[b]; ++s) out.Add(blocks[s]);
@@ -626,12 +669,40 @@ void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
 
 // ---------------------------------------------------------------- enabled steps
 
+// The spontaneous transitions worth testing, ascending: all of them, or,
+// when few places are marked, only those consuming from a marked place and
+// those without pre-places.
+void FiringContext::NextStamp() {
+  if (++stamp_ != 0) return;
+  std::fill(seen_.begin(), seen_.end(), 0);  // the stamps went round
+  stamp_ = 1;
+}
+
+const std::vector<uint32_t>& FiringContext::Candidates(std::span<const uint32_t> marking) {
+  const std::size_t enough = spontaneous_.size() / 4;
+  candidates_.assign(withoutPre_.begin(), withoutPre_.end());
+  NextStamp();
+  const uint32_t* load = marking.data();
+  const uint32_t places = static_cast<uint32_t>(marking.size());
+  for (uint32_t p = 0; p < places; ++p) {
+    if (load[p] == 0) continue;
+    for (uint32_t t : net_.Consumers(p)) {
+      if (seen_[t] == stamp_ || IsForced(t)) continue;
+      seen_[t] = stamp_;
+      candidates_.push_back(t);
+    }
+    if (candidates_.size() > enough) return spontaneous_;
+  }
+  std::sort(candidates_.begin(), candidates_.end());
+  return candidates_;
+}
+
 bool FiringContext::CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                                        std::span<const uint32_t> clocks) {
   collected_.clear();
   enabledGreedy_.clear();
   uint32_t highest = 0;
-  for (uint32_t t : spontaneous_) {
+  for (uint32_t t : Candidates(marking)) {
     if (!HasConcession(t, timed_, delay, marking, marking, clocks)) continue;
     if (prioritiesMatter_ && net_.priority[t] > highest) {
       highest = net_.priority[t];
@@ -657,14 +728,19 @@ uint64_t HashSteps(std::span<const uint32_t> step) {
   return h;
 }
 
-// Open addressing over the first count entries of a list.
-void IndexSteps(const StepList& list, uint32_t count, std::vector<uint32_t>& slots) {
-  std::size_t size = 16;
-  while (size < 2 * std::size_t{count}) size *= 2;
-  slots.assign(size, NoIndex);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::size_t s = HashSteps(list[i]) & (size - 1);
-    while (slots[s] != NoIndex) s = (s + 1) & (size - 1);
+// Open addressing over entries of a list: adds entries from .. to - 1,
+// growing the table to keep it at most half full.
+void IndexSteps(const StepList& list, uint32_t from, uint32_t to, std::vector<uint32_t>& slots) {
+  if (slots.size() < 2 * std::size_t{to} || slots.size() < 16) {
+    std::size_t size = 16;
+    while (size < 4 * std::size_t{to}) size *= 2;
+    slots.assign(size, NoIndex);
+    from = 0;
+  }
+  const std::size_t mask = slots.size() - 1;
+  for (uint32_t i = from; i < to; ++i) {
+    std::size_t s = HashSteps(list[i]) & mask;
+    while (slots[s] != NoIndex) s = (s + 1) & mask;
     slots[s] = i;
   }
 }
@@ -679,41 +755,54 @@ bool IndexHas(const StepList& list, const std::vector<uint32_t>& slots,
   return false;
 }
 
-// Binary counter over the members: bit k selects member k.
-bool NextSubset(std::vector<uint8_t>& bits) {
-  for (auto& bit : bits) {
-    if (bit == 0) {
-      bit = 1;
-      return true;
-    }
-    bit = 0;
-  }
-  return false;  // back to nothing selected: the enumeration ends
-}
-
 }  // namespace
 
 void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& result) {
   (void)marking;
   // Steps are pushed to the front of the result; they are appended here in
-  // push order and the list is reversed at the end.
+  // push order and the list is reversed at the end. A subset equal to a step
+  // taken before its maximal set is skipped; the subsets of one maximal set
+  // differ from each other by construction.
+  earlierSlots_.clear();
+  uint32_t indexed = 0;
   for (uint32_t m = 0; m < maximal_.Size(); ++m) {
     auto members = maximal_[m];
     if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
     if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
       continue;
-    // a subset equal to a step taken before this maximal set is skipped
     const uint32_t before = result.Size();
-    if (before > 0) IndexSteps(result, before, earlierSlots_);
-    bits_.assign(members.size(), 0);
-    while (NextSubset(bits_)) {
-      subset_.clear();
-      for (std::size_t k = 0; k < members.size(); ++k)
-        if (bits_[k]) subset_.push_back(members[k]);
-      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) continue;
-      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) continue;
+    if (before > 0) {
+      IndexSteps(result, indexed, before, earlierSlots_);
+      indexed = before;
+    }
+    auto take = [&] {
+      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) return;
+      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) return;
       if (result.Words() + subset_.size() > listLimit_) throw ListExploded{};
       result.Add(subset_);
+    };
+    if (members.size() < 64) {
+      const uint64_t end = uint64_t{1} << members.size();
+      for (uint64_t c = 1; c < end; ++c) {
+        subset_.clear();
+        for (uint64_t bits = c; bits != 0; bits &= bits - 1)
+          subset_.push_back(members[static_cast<std::size_t>(__builtin_ctzll(bits))]);
+        take();
+      }
+      continue;
+    }
+    // a longer counter in a bit vector: the ones below the lowest zero were
+    // the first members of the subset, and the zero becomes its first member
+    bits_.assign(members.size(), 0);
+    subset_.clear();
+    for (;;) {
+      std::size_t k = 0;
+      while (k < members.size() && bits_[k]) bits_[k++] = 0;
+      if (k == members.size()) break;
+      bits_[k] = 1;
+      subset_.erase(subset_.begin(), subset_.begin() + static_cast<std::ptrdiff_t>(k));
+      subset_.insert(subset_.begin(), members[k]);
+      take();
     }
   }
   result.Reverse();
@@ -728,7 +817,11 @@ void FiringContext::Exploded() {
 bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& steps) {
   steps.clear();
   for (uint32_t i = 0; i < list.Size(); ++i) {
-    const StepNumber n = steps_.StoreStep(list[i]);
+    auto step = list[i];
+    // single transitions, the steps of rule S, skip the hash
+    StepNumber n = step.size() == 1 ? singleNumber_[step[0]] : 0;
+    if (n == 0) n = steps_.StoreStep(step);
+    if (n != 0 && step.size() == 1) singleNumber_[step[0]] = n;
     if (n == 0) {
       dlg_.TermText(" End of Memory", true);
       dlg_.OutText("$");
@@ -753,7 +846,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
       delay = EarliestDelay(marking, clocks);
       if (delay == InfiniteDelay) return true;
     }
-    if (extensions_->StubbornSteps(*this, marking, result_)) {
+    if (stubbornRequest_ && extensions_->StubbornSteps(*this, marking, result_)) {
       if (!initialised_) return false;
     } else {
       if (!initialised_) return false;
@@ -769,7 +862,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
           result_ = maximal_;
         else
           AllSubsetSteps(marking, result_);
-        if (options_.synchros) extensions_->SynchronisationFilter(*this, result_);
+        if (options_.UseSynchros()) extensions_->SynchronisationFilter(*this, result_);
       }
       if (spontaneous_.size() != net_.TransitionCount())
         ExtendBySignals(result_, delay, marking, clocks);

@@ -11,6 +11,7 @@
 // the buffers have grown.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -206,6 +207,7 @@ class FiringContext {
   FiringContext& operator=(const FiringContext&) = delete;
 
   void SetExtensions(FiringExtensions* ext) { extensions_ = ext; }
+  FiringExtensions& Extensions() { return *extensions_; }
 
   // Compiles the net and prepares the context (does nothing when already
   // initialised); the caller then tests FiringInitialised(). The net's
@@ -246,6 +248,9 @@ class FiringContext {
   // Requests of the callers.
   void SetSortForDisplay(bool on) { sortForDisplay_ = on; }
   void SetDiamondRequest(bool on) { diamondRequest_ = on; }
+  // The graph construction's request for stubborn-reduced step lists.
+  void SetStubbornRequest(bool on) { stubbornRequest_ = on; }
+  bool StubbornRequest() const { return stubbornRequest_; }
   bool DiamondRequest() const { return diamondRequest_; }
 
   // --- the hot loop: states are dense arrays (clocks empty when untimed)
@@ -258,7 +263,8 @@ class FiringContext {
   bool ComputeEnabledSteps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                            std::vector<StepNumber>& steps, uint32_t& delay);
   // The successor of the state under the step after the delay. nextMarking
-  // and nextClocks are resized to the place count (clocks only when timed).
+  // and nextClocks are resized to the place count (clocks only when timed);
+  // they must not share storage with marking and clocks.
   void FireStep(StepNumber step, uint32_t delay, std::span<const uint32_t> marking,
                 std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
                 std::vector<uint32_t>& nextClocks) const;
@@ -308,6 +314,7 @@ class FiringContext {
   void SetListLimit(std::size_t words) { listLimit_ = words; }
 
  private:
+  struct Scratch;
   bool Prepare();
   void BuildSignalClosure();
   bool PrepareTransitions();
@@ -320,6 +327,8 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  void NextStamp();
+  const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);
   void SingleSteps(StepList& result);
@@ -356,6 +365,7 @@ class FiringContext {
   bool allSynchronised_ = false;
   bool sortForDisplay_ = false;
   bool diamondRequest_ = false;
+  bool stubbornRequest_ = false;
   bool hasConditionPlaces_ = false;
 
   std::vector<uint32_t> spontaneous_;
@@ -382,7 +392,13 @@ class FiringContext {
   StepList result_, maximal_;
   std::vector<uint8_t> bits_;
   std::vector<uint32_t> subset_;
-  std::vector<uint32_t> earlierSlots_;  // open addressing over result_ entries
+  std::vector<uint32_t> earlierSlots_;    // open addressing over result_ entries
+  std::vector<StepNumber> singleNumber_;  // StepNumber of {t}, 0 until stored
+  std::vector<uint32_t> withoutPre_;      // spontaneous, no pre-places
+  std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> seen_;  // stamp per transition
+  uint32_t stamp_ = 0;
+  std::unique_ptr<Scratch> scratchBuffers_;
 };
 
 }  // namespace tirm

@@ -376,10 +376,11 @@ class TerminalPredicateDialogue {
       PredicateAtom a;
       a.timeAtom = timeAtoms;
       if (!ChoosePlace(a)) return;
+      dlg_.TermChar(':');
       if (options_.Coloured())
         dlg_.TermLn();
       else
-        dlg_.TermText(": ");
+        dlg_.TermChar(' ');
       const bool valid = ReadBounds(a);
       dlg_.TermLn();
       if (!valid) continue;
@@ -462,26 +463,51 @@ FileVerdict ReadOpenPredicateFile(Dialogue& dlg, const Net& net, const NetOption
 
 }  // namespace
 
+namespace {
+
+enum class PredicateInput { File, Terminal, Missing };
+
+PredicateInput OpenPredicateInput(Dialogue& dlg, std::string_view fileName) {
+  if (!fileName.empty()) {
+    if (!dlg.FileExists(PredicateFileName(fileName))) return PredicateInput::Missing;
+    dlg.Naming().defaultName = std::string(fileName);
+    const bool open = dlg.OpenCategoryFile(true, false, PredicateCategory + AskNot) & InputFileOpen;
+    return open ? PredicateInput::File : PredicateInput::Missing;
+  }
+  dlg.TermText("Predicate ");
+  const bool open = dlg.OpenCategoryFile(true, false, PredicateCategory) & InputFileOpen;
+  return open ? PredicateInput::File : PredicateInput::Terminal;
+}
+
+// Keeps the automatic naming of file names as it was on entry.
+class AutomaticNamingGuard {
+ public:
+  explicit AutomaticNamingGuard(Dialogue& dlg) : dlg_(dlg), saved_(dlg.Naming().automaticNaming) {}
+  ~AutomaticNamingGuard() { dlg_.Naming().automaticNaming = saved_; }
+  AutomaticNamingGuard(const AutomaticNamingGuard&) = delete;
+  AutomaticNamingGuard& operator=(const AutomaticNamingGuard&) = delete;
+
+ private:
+  Dialogue& dlg_;
+  bool saved_;
+};
+
+}  // namespace
+
 bool ReadPredicate(Dialogue& dlg, Net& net, const NetOptions& options, Predicate& predicate,
                    std::string_view fileName) {
+  AutomaticNamingGuard naming(dlg);
   for (;;) {
     predicate.Free();
-    if (!fileName.empty()) {
-      if (!dlg.FileExists(PredicateFileName(fileName))) {
+    switch (OpenPredicateInput(dlg, fileName)) {
+      case PredicateInput::Missing:
         dlg.TermText(": file not found");
         return false;
-      }
-      dlg.Naming().defaultName = std::string(fileName);
-      if ((dlg.OpenCategoryFile(true, false, PredicateCategory + AskNot) & InputFileOpen) == 0) {
-        dlg.TermText(": file not found");
-        return false;
-      }
-    } else {
-      dlg.TermText("Predicate ");
-      if ((dlg.OpenCategoryFile(true, false, PredicateCategory) & InputFileOpen) == 0) {
+      case PredicateInput::Terminal:
         ReadPredicateFromTerminal(dlg, net, options, predicate);
         return true;
-      }
+      case PredicateInput::File:
+        break;
     }
     const FileVerdict verdict = ReadOpenPredicateFile(dlg, net, options, predicate);
     if (verdict == FileVerdict::Read) {
@@ -498,8 +524,10 @@ bool ReadPredicate(Dialogue& dlg, Net& net, const NetOptions& options, Predicate
       return true;
     }
     dlg.TermText(" wrong file! ");
-    // The same named file would prove wrong again.
+    // The same named file would prove wrong again, and so would the file
+    // that automatic naming takes without asking: the user is asked instead.
     if (!fileName.empty()) return false;
+    dlg.Naming().automaticNaming = false;
   }
 }
 

@@ -1,7 +1,11 @@
 #include "netio/TirmIOInput.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/TirmBase.h"
@@ -140,7 +144,7 @@ NodeChoice AskNode(Dialogue& dlg, Net& net, const NetOptions& options, bool isPl
   for (;;) {
     dlg.TermText(KindPrompt(isPlace));
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.ok && NodeNumberFits(dlg, n.value)) {
+    if (n.ok && (options.Coloured() || NodeNumberFits(dlg, n.value))) {
       if (!options.Coloured()) {
         if (Node* node = net.FindNode(n.value, isPlace)) {
           ShowNameAfterNumber(dlg, node->name, true);
@@ -537,28 +541,25 @@ void WriteMultiplicity(Dialogue& dlg, uint32_t weight) {
 }
 
 void WritePlaceHead(Dialogue& dlg, Net& net, const NetOptions& options, Node& p,
-                    NodeInfoPager& pager) {
+                    NodeInfoPager& pager, ConditionIndex& conditions) {
   dlg.OutText("   load:");
   dlg.OutNumber(p.marking, 3);
   if (options.arcTimed) {
     dlg.OutText("   initime:");
     dlg.OutNumber(p.icp, 3);
   }
-  bool first = true;
-  for (Node* t = NextNode(net, false, NoNode); t != nullptr; t = NextNode(net, false, t->number)) {
-    if (!BagHas(&p, t->conditions)) continue;
-    if (first) {
-      pager.Line();
-      dlg.OutText("serves as condition for: ");
-      first = false;
-    }
+  const ConditionIndex::Users& users = conditions.Of(net, p);
+  if (users.empty()) return;
+  pager.Line();
+  dlg.OutText("serves as condition for: ");
+  for (const auto& [t, count] : users) {
     pager.Line();
     dlg.OutText("transition nr. ");
     dlg.OutNumber(t->number, 3);
     dlg.OutChar('.');
     dlg.WriteName(t->name, false);
     dlg.OutText(" with multiplicity:");
-    dlg.OutNumber(BagCount(&p, t->conditions), 3);
+    dlg.OutNumber(count, 3);
   }
 }
 
@@ -623,15 +624,26 @@ void WriteArcRows(Dialogue& dlg, Node& node, NodeInfoPager& pager) {
 
 }  // namespace
 
+const ConditionIndex::Users& ConditionIndex::Of(const Net& net, const Node& place) {
+  if (!built_) {
+    for (const Node* t : net.Transitions())
+      for (const BagCell& cell : t->conditions) users_[cell.node].emplace_back(t, cell.count);
+    built_ = true;
+  }
+  static const Users none;
+  auto at = users_.find(&place);
+  return at == users_.end() ? none : at->second;
+}
+
 void ShowBlackNode(Dialogue& dlg, Net& net, const NetOptions& options, Node& node,
-                   NodeInfoPager& pager) {
+                   NodeInfoPager& pager, ConditionIndex& conditions) {
   pager.Line();
   dlg.OutText(KindPrompt(node.isPlace));
   dlg.OutNumber(node.number, 6);
   dlg.OutChar('.');
   dlg.WriteName(node.name, false);
   if (node.isPlace)
-    WritePlaceHead(dlg, net, options, node, pager);
+    WritePlaceHead(dlg, net, options, node, pager, conditions);
   else
     WriteTransitionHead(dlg, options, node, pager);
   pager.Line();
@@ -653,7 +665,7 @@ bool HasNodes(Net& net, const NetOptions& options, bool isPlace) {
 
 // Shows the node (or coloured node) with that number; false when unknown.
 bool ShowNumbered(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, uint32_t number,
-                  NodeInfoPager& pager) {
+                  NodeInfoPager& pager, ConditionIndex& conditions) {
   if (number > MaxNodeNumber && !options.Coloured()) return false;
   if (options.Coloured()) {
     Aggregate* agg = net.FindAggregate(isPlace, number);
@@ -663,23 +675,23 @@ bool ShowNumbered(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
   }
   Node* node = net.FindNode(number, isPlace);
   if (node == nullptr) return false;
-  ShowBlackNode(dlg, net, options, *node, pager);
+  ShowBlackNode(dlg, net, options, *node, pager, conditions);
   return true;
 }
 
 void ShowSelected(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
-                  NodeInfoPager& pager) {
+                  NodeInfoPager& pager, ConditionIndex& conditions) {
   for (;;) {
     dlg.TermText(isPlace ? "place> " : "trans> ");
     Dialogue::Number n = ReadNumberChecked(dlg);
-    if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager))
+    if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager, conditions))
       dlg.TermText("   not found", true);
     if (IsKey(n.terminator, 'Q') || n.terminator == '@') return;
   }
 }
 
-void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
-             NodeInfoPager& pager) {
+void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, NodeInfoPager& pager,
+             ConditionIndex& conditions) {
   if (options.Coloured()) {
     for (const auto& a : net.Coloured(isPlace)) {
       ShowColouredNode(dlg, net, *a, isPlace, pager);
@@ -688,7 +700,7 @@ void ShowAll(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace,
   } else {
     for (Node* n = NextNode(net, isPlace, NoNode); n != nullptr;
          n = NextNode(net, isPlace, n->number)) {
-      ShowBlackNode(dlg, net, options, *n, pager);
+      ShowBlackNode(dlg, net, options, *n, pager, conditions);
       if (dlg.UserInterrupt()) break;
     }
   }
@@ -702,10 +714,11 @@ void ShowKind(Dialogue& dlg, Net& net, const NetOptions& options, bool isPlace, 
   }
   TerminalOutput terminal(dlg, true);
   NodeInfoPager pager(dlg);
+  ConditionIndex conditions;
   if (select)
-    ShowSelected(dlg, net, options, isPlace, pager);
+    ShowSelected(dlg, net, options, isPlace, pager, conditions);
   else
-    ShowAll(dlg, net, options, isPlace, pager);
+    ShowAll(dlg, net, options, isPlace, pager, conditions);
 }
 
 }  // namespace
@@ -841,32 +854,46 @@ struct NeighbourColour {
   std::vector<std::pair<uint32_t, uint32_t>> terms;
 };
 
+// Colour positions of the members of the aggregates met, each aggregate
+// indexed once, so that large colour sets are shown in linear time.
+class ColourPositions {
+ public:
+  uint32_t Of(const Node* node) {
+    const Aggregate* agg = node->aggregate;
+    if (indexed_.insert(agg).second) {
+      for (uint32_t i = 0; i < agg->MemberCount(); ++i)
+        if (agg->members[i] != nullptr) position_.emplace(agg->members[i], i + 1);
+    }
+    auto at = position_.find(node);
+    return at == position_.end() ? 0 : at->second;
+  }
+
+ private:
+  std::unordered_set<const Aggregate*> indexed_;
+  std::unordered_map<const Node*, uint32_t> position_;
+};
+
 std::vector<NeighbourColour> CollectNeighbours(const Aggregate& agg, bool pre) {
-  std::vector<NeighbourColour> found;
+  using Key = std::tuple<uint32_t, const Aggregate*, uint32_t>;
+  std::map<Key, NeighbourColour> found;
+  ColourPositions positions;
   for (uint32_t s = 1; s <= agg.MemberCount(); ++s) {
     const Node* shown = agg.members[s - 1];
     if (shown == nullptr) continue;
     for (const BagCell& cell : pre ? shown->preArcs : shown->postArcs) {
       const Aggregate* other = cell.node->aggregate;
       if (other == nullptr) continue;
-      const uint32_t colour = other->PositionOf(cell.node);
-      auto it = std::find_if(found.begin(), found.end(), [&](const NeighbourColour& n) {
-        return n.aggregate == other && n.colour == colour;
-      });
-      if (it == found.end()) {
-        found.push_back({other, colour, cell.node, {}});
-        it = found.end() - 1;
-      }
-      it->terms.emplace_back(cell.count, s);
+      const uint32_t colour = positions.Of(cell.node);
+      if (colour == 0) continue;
+      auto [at, fresh] = found.try_emplace(Key{other->number, other, colour},
+                                           NeighbourColour{other, colour, cell.node, {}});
+      at->second.terms.emplace_back(cell.count, s);
     }
   }
-  std::sort(found.begin(), found.end(), [](const NeighbourColour& a, const NeighbourColour& b) {
-    if (a.aggregate->number != b.aggregate->number)
-      return a.aggregate->number < b.aggregate->number;
-    if (a.aggregate != b.aggregate) return a.aggregate < b.aggregate;
-    return a.colour < b.colour;
-  });
-  return found;
+  std::vector<NeighbourColour> ordered;
+  ordered.reserve(found.size());
+  for (auto& [key, neighbour] : found) ordered.push_back(std::move(neighbour));
+  return ordered;
 }
 
 void WriteArcTerms(Dialogue& dlg, const Aggregate& agg, const NeighbourColour& n,

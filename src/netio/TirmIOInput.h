@@ -3,6 +3,9 @@
 // information display of the net.
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
@@ -101,9 +104,21 @@ class NodeInfoPager {
   uint32_t count_ = 0;
 };
 
+// Which transitions test each place (ascending, with the multiplicities),
+// found once for a whole display.
+class ConditionIndex {
+ public:
+  using Users = std::vector<std::pair<const Node*, uint32_t>>;
+  const Users& Of(const Net& net, const Node& place);
+
+ private:
+  bool built_ = false;
+  std::unordered_map<const Node*, Users> users_;
+};
+
 // The details of one node (black tokens) or coloured node.
 void ShowBlackNode(Dialogue& dlg, Net& net, const NetOptions& options, Node& node,
-                   NodeInfoPager& pager);
+                   NodeInfoPager& pager, ConditionIndex& conditions);
 void ShowColouredNode(Dialogue& dlg, Net& net, Aggregate& agg, bool isPlace, NodeInfoPager& pager);
 
 }  // namespace tirm

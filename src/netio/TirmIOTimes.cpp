@@ -2,8 +2,10 @@
 #include "netio/TirmIOTimes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "net/TirmBase.h"
+#include "netio/TirmIONumber.h"
 #include "netio/TirmOpts.h"
 
 namespace tirm {
@@ -30,7 +32,7 @@ void WriteEnd(Dialogue& dlg, const ArcEnd& end) {
   dlg.TermText(".colour");
   dlg.TermNumber(end.aggregate, 3);
   dlg.TermChar('.');
-  dlg.TermNumber(end.colour, 1);
+  dlg.TermText(std::to_string(end.colour));
 }
 
 }  // namespace
@@ -148,7 +150,7 @@ bool ArcTimeTable::AskArc(Dialogue& dlg, const ArcRef& arc, bool& quit) {
   WriteEnd(dlg, arc.to);
   dlg.TermText(": eft := ");
   uint32_t eft = 0;
-  const Dialogue::Number first = dlg.ReadNumber();
+  const Dialogue::Number first = ReadFileNumber(dlg);
   if (first.ok) {
     eft = first.value;
   } else if (first.terminator == EOL || first.terminator == 'Q') {
@@ -158,7 +160,7 @@ bool ArcTimeTable::AskArc(Dialogue& dlg, const ArcRef& arc, bool& quit) {
   }
   dlg.TermText(" lft := ");
   uint32_t lft = Infinite32;
-  const Dialogue::Number second = dlg.ReadNumber();
+  const Dialogue::Number second = ReadFileNumber(dlg);
   if (second.ok && second.value >= eft) {
     lft = second.value;
   } else if (!second.ok && (second.terminator == EOL || second.terminator == 'O')) {
@@ -196,14 +198,14 @@ void ArcTimeTable::WriteDurations(Dialogue& dlg) const {
 
 bool ArcTimeTable::ReadDurations(Dialogue& dlg) {
   for (const auto& arc : arcs_) {
-    const Dialogue::Number place = dlg.ReadNumber();
+    const Dialogue::Number place = ReadFileNumber(dlg);
     if (!place.ok || place.terminator != '-' || place.value != arc.place) return false;
-    const Dialogue::Number transition = dlg.ReadNumber();
+    const Dialogue::Number transition = ReadFileNumber(dlg);
     if (!transition.ok || transition.terminator != ':' || transition.value != arc.transition)
       return false;
-    const Dialogue::Number eft = dlg.ReadNumber();
+    const Dialogue::Number eft = ReadFileNumber(dlg);
     if (!eft.ok || eft.terminator != ',') return false;
-    const Dialogue::Number lft = dlg.ReadNumber();
+    const Dialogue::Number lft = ReadFileNumber(dlg);
     uint32_t upper = Infinite32;
     if (lft.ok) {
       upper = lft.value;
@@ -216,7 +218,7 @@ bool ArcTimeTable::ReadDurations(Dialogue& dlg) {
     if (!dlg.AtLineEnd()) dlg.SkipLine();
   }
   // nothing but the end mark may follow the last arc
-  const Dialogue::Number end = dlg.ReadNumber();
+  const Dialogue::Number end = ReadFileNumber(dlg);
   return !end.ok && end.terminator == '@';
 }
 

@@ -97,8 +97,8 @@ class GraphListingAccess {
 
   // --- dialogues and services of other parts of the program
   virtual void NameOptionsDialogue() = 0;
-  // One transition question: the chosen transitions (all colours of a coloured
-  // transition when asked for), empty when the user gave none.
+  // One transition question (with coloured tokens a colour of a coloured
+  // transition): the chosen transition, empty when the user gave none.
   virtual std::vector<uint32_t> AskTransitions() = 0;
   virtual bool ReadPredicate() = 0;
   // The predicate read last, on the loaded state.
@@ -132,10 +132,6 @@ void ListPredecessors(Dialogue& dlg, const NetOptions& options, GraphListingAcce
 std::vector<uint32_t> PredecessorsOf(const GraphListingAccess& graph, uint32_t state);
 void InspectResultFile(Dialogue& dlg, GraphListingAccess& graph);
 void ConvertStatesToPredicate(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph);
-// The states with an arc labelled with a step that holds all (together) or
-// at least one of the transitions.
-std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
-                                   const std::vector<uint32_t>& transitions, bool together);
 
 // Shows the session report on the terminal, paging, and makes it the
 // current output again.

@@ -131,13 +131,6 @@ std::vector<uint32_t> ChooseStates(Dialogue& dlg, GraphListingAccess& graph) {
 
 }  // namespace
 
-std::vector<uint32_t> StatesFiring(const GraphListingAccess& graph,
-                                   const std::vector<uint32_t>& transitions, bool together) {
-  std::vector<bool> selected = SelectSteps(graph, transitions, together);
-  if (selected.empty()) return {};
-  return StatesWithSelectedSteps(graph, selected);
-}
-
 void ConvertStatesToPredicate(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph) {
   std::vector<uint32_t> states = ChooseStates(dlg, graph);
   if (states.empty()) return;

@@ -1,6 +1,7 @@
 // Listings of the computed graph: states, arcs, traces and the step list.
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -37,6 +38,22 @@ void WriteDelay(Dialogue& dlg, uint32_t delay) {
     dlg.OutNumber(delay, 0);
 }
 
+// A separate output file (or the terminal) chosen for one listing; the
+// session report is the current output again however the listing ends.
+class SeparateOutput {
+ public:
+  SeparateOutput(Dialogue& dlg, uint32_t category)
+      : dlg_(dlg), opened_(dlg.OpenCategoryFile(false, true, category)) {}
+  SeparateOutput(const SeparateOutput&) = delete;
+  SeparateOutput& operator=(const SeparateOutput&) = delete;
+  ~SeparateOutput() { dlg_.CloseFiles(false, true); }
+  bool ToFile() const { return (opened_ & OutputFileOpen) != 0; }
+
+ private:
+  Dialogue& dlg_;
+  uint32_t opened_;
+};
+
 bool Contains(const std::vector<uint32_t>& sorted, uint32_t n) {
   return std::binary_search(sorted.begin(), sorted.end(), n);
 }
@@ -49,6 +66,22 @@ struct ListingWriter {
   ListingMode mode;
   const ColourTable& colours;
   uint32_t placeWidth;
+  // The transitions of each step met so far, by StepNumber, so that a long
+  // listing asks the step store once per step and not once per arc.
+  mutable std::vector<std::vector<uint32_t>> stepCache;
+  mutable std::vector<bool> stepCached;
+
+  const std::vector<uint32_t>& TransitionsOf(uint32_t step) const {
+    if (step >= stepCache.size()) {
+      stepCache.resize(step + 1);
+      stepCached.resize(step + 1, false);
+    }
+    if (!stepCached[step]) {
+      stepCache[step] = graph.StepTransitions(step);
+      stepCached[step] = true;
+    }
+    return stepCache[step];
+  }
 
   void WriteTransition(uint32_t t) const {
     dlg.OutText("t");
@@ -70,7 +103,7 @@ struct ListingWriter {
     }
     dlg.OutText("{");
     bool first = true;
-    for (uint32_t t : graph.StepTransitions(arc.step)) {
+    for (uint32_t t : TransitionsOf(arc.step)) {
       if (!first) dlg.OutText(",");
       first = false;
       WriteTransition(t);
@@ -193,17 +226,14 @@ void WriteListing(Dialogue& dlg, const NetOptions& options, GraphListingAccess& 
                   ListingMode mode, const std::vector<uint32_t>& states) {
   ColourTable colours;
   if (!BuildColourTable(dlg, options, graph, mode, colours)) return;
-  bool separate = dlg.AskYesNo("Write to a separate file");
-  bool toFile = false;
-  if (separate)
-    toFile = (dlg.OpenCategoryFile(false, true, CategoryOfListing(mode)) & OutputFileOpen) != 0;
-  ListingWriter writer{dlg, options, graph, mode, colours, graph.PlaceColumnWidth()};
+  std::optional<SeparateOutput> separate;
+  if (dlg.AskYesNo("Write to a separate file")) separate.emplace(dlg, CategoryOfListing(mode));
+  ListingWriter writer{dlg, options, graph, mode, colours, graph.PlaceColumnWidth(), {}, {}};
   if (!OfASet(mode) && dlg.AskYesNo("Select source states"))
     ListSelectedStates(writer);
   else
-    ListAllStates(writer, states, toFile);
+    ListAllStates(writer, states, separate && separate->ToFile());
   dlg.TermLn();
-  if (separate) dlg.CloseFiles(false, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,10 +354,10 @@ uint32_t AskStateNumber(Dialogue& dlg, std::string_view prompt, uint32_t lowest,
 void WriteTraceDialogue(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph) {
   graph.NameOptionsDialogue();
   uint32_t target = AskStateNumber(dlg, "Please, give the state number: ", 0, graph.StateCount());
-  bool separate = dlg.AskYesNo("Write the trace to a separate file");
-  if (separate) {
+  std::optional<SeparateOutput> separate;
+  if (dlg.AskYesNo("Write the trace to a separate file")) {
     dlg.TermText("Trace ");
-    dlg.OpenCategoryFile(false, true, CatTrace);
+    separate.emplace(dlg, CatTrace);
   }
   try {
     WriteTrace(dlg, options, graph, FindTracePath(graph, target));
@@ -335,20 +365,18 @@ void WriteTraceDialogue(Dialogue& dlg, const NetOptions& options, GraphListingAc
     dlg.OutText("Trace is too long!");
     dlg.OutLn();
   }
-  if (separate) dlg.CloseFiles(false, true);
 }
 
 void WriteStepList(Dialogue& dlg, GraphListingAccess& graph) {
   graph.NameOptionsDialogue();
   uint32_t width = Dialogue::NumberWidth(graph.LargestTransitionNumber());
-  bool separate = dlg.AskYesNo("Write the steplist to a separate file");
-  if (separate) {
+  std::optional<SeparateOutput> separate;
+  if (dlg.AskYesNo("Write the steplist to a separate file")) {
     dlg.TermText("Steplist ");
-    dlg.OpenCategoryFile(false, true, CatSteps);
+    separate.emplace(dlg, CatSteps);
   }
   graph.WriteAllSteps(width);
   dlg.OutLn();
-  if (separate) dlg.CloseFiles(false, true);
 }
 
 // ---------------------------------------------------------------------------

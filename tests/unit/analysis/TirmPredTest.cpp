@@ -361,6 +361,18 @@ TEST_F(PredicateFiles, AWrongChosenFileAsksForAnother) {
   EXPECT_NE(t.find("Predicate read from terminal"), std::string::npos);
 }
 
+TEST_F(PredicateFiles, AWrongFileTakenWithoutAskingIsNotTakenAgain) {
+  Start("!qN");
+  AddFile("bad.pdc", "nonsense\r\n");
+  session_->dlg.Naming().defaultName = "bad.pnt";
+  session_->dlg.Naming().automaticNaming = true;
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  EXPECT_EQ(Count(Terminal(), " wrong file! "), 1u);
+  EXPECT_NE(Terminal().find("Predicate read from terminal"), std::string::npos);
+  EXPECT_TRUE(session_->dlg.Naming().automaticNaming) << "restored";
+}
+
 TEST_F(PredicateFiles, TerminalDialogue) {
   // Conjunction 1: p1 in [2,4] negated, then p12 in [0,oo] (dropped);
   // conjunction 2: no atom; conjunction 3: p12 in [1,1], then p1 with an
@@ -383,6 +395,7 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   const std::string t = Terminal();
   EXPECT_NE(t.find("Please, give the conjunction nr.  1"), std::string::npos);
   EXPECT_NE(t.find("Please, give the conjunction nr.  3"), std::string::npos);
+  EXPECT_NE(t.find(": lower bound = 2    upper bound = 4"), std::string::npos) << t;
   EXPECT_NE(t.find("Token atoms:"), std::string::npos);
   EXPECT_EQ(t.find("Time atoms:"), std::string::npos);
   EXPECT_NE(t.find("oo"), std::string::npos);
@@ -413,6 +426,24 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   uint32_t number = 0;
   EXPECT_TRUE(EvaluatePredicate(p, session_->net, number));
   EXPECT_EQ(number, 1u);
+}
+
+TEST_F(PredicateFiles, TerminalDialogueWithColours) {
+  // Colour 2 of coloured place 5 in [1,3]; the place colour's echo ends its
+  // line before the bounds.
+  Start("!5\n2\n1\n3\nNqNN", true);
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  const std::string t = Terminal();
+  EXPECT_NE(t.find(":\nlower bound = 1    upper bound = 3"), std::string::npos) << t;
+  ASSERT_EQ(p.Conjunctions().size(), 1u);
+  ASSERT_EQ(p.Conjunctions()[0].atoms.size(), 1u);
+  const PredicateAtom& a = p.Conjunctions()[0].atoms[0];
+  EXPECT_EQ(a.place, 12);
+  EXPECT_EQ(a.colouredPlace, 5);
+  EXPECT_EQ(a.colourPosition, 2u);
+  EXPECT_EQ(a.lower, 1u);
+  EXPECT_EQ(a.upper, 3u);
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ TEST_F(ArcTimes, FilesThatDoNotFitAreRefused) {
       "   1-   1:   2,   5\n   1-   2:   0,  oo\n   3-   2:   1,   1\n   3-   3:   1,   1\n@\n",
       "   1-   1:   2,   5\n   1-   2:   0,  oo\n@\n",                       // an arc missing
       "   1-   1:   6,   5\n   1-   2:   0,  oo\n   3-   2:   1,   1\n@\n",  // eft above lft
+      // an eft beyond 32 bits does not wrap round below its lft
+      "   1-   1:5000000000,800000000\n   1-   2:   0,  oo\n   3-   2:   1,   1\n@\n",
       "   1-   2:   0,  oo\n   1-   1:   2,   5\n   3-   2:   1,   1\n@\n",  // other order
   };
   for (const char* text : bad) {

@@ -203,6 +203,16 @@ TEST_F(FiringRule, ConditionsAreTestedAgainstTheStartMarking) {
   EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2}, {2}, {1}}));
 }
 
+TEST_F(FiringRule, FewMarkedPlacesStillFindTransitionsWithoutPrePlaces) {
+  // twelve transitions on their own places, one marked; t13 has no pre-place
+  std::vector<uint32_t> tokens(12, 0);
+  tokens[4] = 1;
+  auto b = Independent(tokens);
+  b.Transition(13);
+  b.Post(13, 1);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{5, 13}, {13}, {5}}));
+}
+
 TEST_F(FiringRule, ConditionNotMetBlocks) {
   CompiledNetBuilder b;
   b.Place(1, 1);
@@ -217,6 +227,26 @@ TEST_F(FiringRule, GreedyTransitionInEveryStep) {
   auto b = Independent({1, 1, 1});
   b.Greedy(1);
   EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2, 3}, {1, 3}, {1, 2}, {1}}));
+}
+
+TEST_F(FiringRule, MaximalStepsWithoutTheEnabledGreedyAreSkipped) {
+  // maximal steps {2,3} and {1,3}; only the second holds the greedy t1
+  options.greediness = true;
+  auto b = ConflictPlusOne();
+  b.Greedy(1);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 3}, {1}}));
+}
+
+TEST_F(FiringRule, ForcedConditionsSeeTheStartMarking) {
+  // t1 takes the token of place 1 and signals t2, which tests place 1
+  CompiledNetBuilder b;
+  b.Place(1, 1);
+  b.Transition(1);
+  b.Transition(2);
+  b.Pre(1, 1);
+  b.Condition(1, 2);
+  b.Signal(1, 2);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2}}));
 }
 
 TEST_F(FiringRule, GreedyUnderRuleSRestrictsToTheGreedy) {

@@ -2,6 +2,7 @@
 // A small graph written out by hand, seen through the listings' view.
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class FakeGraph : public GraphListingAccess {
   // Answers of the dialogues owned by other modules.
   std::vector<std::vector<uint32_t>> transitionAnswers;
   bool predicateGiven = true;
+  bool stepsExhaustMemory = false;   // StepTransitions throws std::bad_alloc
   std::vector<uint32_t> satisfying;  // states where the predicate holds
   // What the menu did.
   uint32_t loaded = 0;
@@ -87,7 +89,10 @@ class FakeGraph : public GraphListingAccess {
     return loads;
   }
   uint32_t StepCount() const override { return static_cast<uint32_t>(steps.size()); }
-  std::vector<uint32_t> StepTransitions(uint32_t n) const override { return steps[n - 1]; }
+  std::vector<uint32_t> StepTransitions(uint32_t n) const override {
+    if (stepsExhaustMemory) throw std::bad_alloc();
+    return steps[n - 1];
+  }
   void WriteStep(uint32_t n, uint32_t width) override {
     dlg->OutText("[step " + std::to_string(n) + " width " + std::to_string(width) + "]");
   }

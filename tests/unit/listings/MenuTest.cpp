@@ -132,6 +132,22 @@ TEST(GraphMenu, ChoicesReachTheirListings) {
   }
 }
 
+TEST(GraphMenu, MemoryExhaustedInAListingClosesItsFile) {
+  ScriptedDialogue run(" WYout\rN Q");
+  FakeGraph g = ChainGraph();
+  g.dlg = &run.dlg();
+  g.stepsExhaustMemory = true;
+  NetOptions options;
+  RunGraphMenu(run.dlg(), options, g);
+  run.dlg().OutText("after the menu");
+  run.dlg().OutLn();
+  EXPECT_TRUE(Has(run.Terminal(), "Sorry, no space!"));
+  // The listing stops inside the first arc.
+  EXPECT_EQ(run.File("out.gra"), "\r\nState nr.    1\r\nP.nr: 1 2 3\r\ntoks: 1 0 0\r\n=={");
+  EXPECT_TRUE(Has(run.File("SESSION.vrk"), "after the menu"));
+  EXPECT_TRUE(g.discarded);
+}
+
 TEST(Conversion, ChosenStatesBecomeConjunctionsInAscendingOrder) {
   struct Case {
     const char* keys;

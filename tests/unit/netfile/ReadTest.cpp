@@ -289,6 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"    5: t   0 v  ; 3 4\r\n", "t", 0, false, false, {}, {3}, ""}),
     [](const auto& info) { return std::to_string(info.index); });
 
+TEST(NetFileRead, OnlyATransitionWithoutSignalSourcesIsGreedy) {
+  NetFileBench bench;
+  ASSERT_TRUE(
+      bench.Read(NetText("  1 0    \r\n", "", "    5: t   0 v  ; 3;\r\n    5: t   0 g  ;;\r\n")));
+  const Node* t = bench.net.FindNode(5, false);
+  EXPECT_FALSE(t->greedy);
+  EXPECT_EQ(NumbersOf(t->signals), (std::vector<uint32_t>{3}));
+}
+
 TEST(NetFileRead, IntoANetThatIsNotEmpty) {
   NetFileBench bench;
   Net& net = bench.net;
@@ -323,6 +332,21 @@ TEST(NetFileRead, IntoANetThatIsNotEmpty) {
   // The replaced place went from the conditions of the other transitions.
   EXPECT_TRUE(net.FindNode(2, false)->conditions.empty());
   EXPECT_EQ(ArcsOf(net.FindNode(2, false)->postArcs), (Arcs{{1, 1}, {9, 1}}));
+}
+
+// Counts above 100000 leave with the arc or place they belong to.
+TEST(NetFileRead, HeavyArcsAndConditionsGoWithTheirPlace) {
+  NetFileBench bench;
+  Net& net = bench.net;
+  Node* t7 = Add(net, 7, false);
+  BagAdd(t7->conditions, Add(net, 1, true), 300000);
+  ASSERT_TRUE(bench.Read(NetText("  1 0    3:200000 3:5 , 4:300000 \r\n")));
+  EXPECT_EQ(ArcsOf(net.FindNode(1, true)->preArcs), (Arcs{{3, 5}}));
+  EXPECT_EQ(ArcsOf(net.FindNode(3, false)->postArcs), (Arcs{{1, 5}}));
+  EXPECT_TRUE(t7->conditions.empty());
+  ASSERT_TRUE(bench.Read(NetText("  1 0    \r\n")));
+  EXPECT_TRUE(net.FindNode(3, false)->postArcs.empty());
+  EXPECT_TRUE(net.FindNode(4, false)->preArcs.empty());
 }
 
 struct RefusedCase {
