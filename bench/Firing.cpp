@@ -87,6 +87,33 @@ CompiledNet Concurrent(uint32_t n) {
   return b.Build();
 }
 
+// n cycles in which the spontaneous s_i signals the forced f_i: every step
+// of s_i is extended by f_i (and a conjunctive g_i waits for s_i and s_i+1).
+CompiledNet SignalledCycles(uint32_t n) {
+  CompiledNetBuilder b;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t a = 3 * i + 1, c = 3 * i + 2, d = 3 * i + 3;
+    b.Place(a, 1);
+    b.Place(c, 1);
+    b.Place(d, 1);
+    const uint32_t s = 3 * i + 1, f = 3 * i + 2, g = 3 * i + 3;
+    b.Transition(s);
+    b.Transition(f);
+    b.Transition(g);
+    b.Pre(a, s);
+    b.Post(s, a);
+    b.Pre(c, f);
+    b.Post(f, c);
+    b.Pre(d, g);
+    b.Post(g, d);
+    b.Signal(s, f);
+    b.Signal(s, g);
+    b.Signal(3 * ((i + 1) % n) + 1, g);
+    b.Conjunction(g);
+  }
+  return b.Build();
+}
+
 struct Bench {
   explicit Bench(char rule) : dlg(console, ".") { options.firingRule = rule; }
   ScriptConsole console{""};
@@ -138,6 +165,12 @@ void BM_RuleS_Ring1000(benchmark::State& s) {
 void BM_RuleN_Ring1000(benchmark::State& s) {
   Walk(s, 'N', SingleTokenRing(1000));
 }
+void BM_RuleS_SignalledCycles100(benchmark::State& s) {
+  Walk(s, 'S', SignalledCycles(100));
+}
+void BM_RuleN_SignalledCycles(benchmark::State& s) {
+  Walk(s, 'N', SignalledCycles(static_cast<uint32_t>(s.range(0))));
+}
 void BM_RuleN_Philosophers(benchmark::State& s) {
   Walk(s, 'N', Philosophers(static_cast<uint32_t>(s.range(0))));
 }
@@ -173,6 +206,8 @@ BENCHMARK(BM_RuleS_Philosophers100);
 BENCHMARK(BM_RuleS_Ring1000);
 BENCHMARK(BM_RuleN_Ring1000);
 BENCHMARK(BM_RuleN_Philosophers)->Arg(5)->Arg(10);
+BENCHMARK(BM_RuleS_SignalledCycles100);
+BENCHMARK(BM_RuleN_SignalledCycles)->Arg(4)->Arg(8);
 BENCHMARK(BM_RuleN_Concurrent40_Explodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleN_IndependentCycles1000_Explodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleN_Philosophers100_Explodes)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,36 @@ void BuildGraph(benchmark::State& state, const char* file, bool unboundednessTes
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Two places, n tokens moved one by one: n + 1 states on one path, so the
+// search is as deep as the graph is large. The time per state must not grow
+// with n, with or without the weak unboundedness test.
+testing::PlainNet Chain(uint32_t n) {
+  testing::PlainNet net;
+  net.placeNumbers = {1, 2};
+  net.initial = {n, 0};
+  net.Index(1);
+  net.pre[0].push_back({0, 1});
+  net.post[0].push_back({1, 1});
+  return net;
+}
+
+void DeepChain(benchmark::State& state) {
+  const testing::PlainNet net = Chain(static_cast<uint32_t>(state.range(0)));
+  SearchSettings settings;
+  settings.unboundednessTest = state.range(1) != 0;
+  for (auto _ : state) {
+    GraphStore store;
+    store.InitGraphStore(net.placeNumbers, false);
+    testing::PlainSource source(net);
+    GraphSearch<testing::PlainSource> search(source, store, settings);
+    benchmark::DoNotOptimize(search.Run(net.initial, {}).deadCount);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(DeepChain)
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20, 1 << 21}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void Kanban5(benchmark::State& s) {
   BuildGraph(s, "kanban-00005.pnt", false);
 }

@@ -50,6 +50,8 @@ class FiringDialogue {
   void WriteMarking();
   void SetCurrent(std::span<const uint32_t> marking, std::span<const uint32_t> clocks);
   void WritePlaceTable();
+  bool DiamondApplicable() const;
+  void ShowDiamondSteps();
 
   Dialogue& dlg_;
   NetOptions& options_;
@@ -78,6 +80,30 @@ void FiringDialogue::WriteKeyHelp() {
   dlg_.TermText("<R>: Reset to the initial state              <B>: Back to the previous state",
                 true);
   dlg_.TermText("<W>: Write the actual marking to a file      <Q>: Quit", true);
+  if (DiamondApplicable()) dlg_.TermText("<D>: Show the Diamond reduced firing list", true);
+}
+
+// The diamond-reduced list can be shown when the reduction exists for the
+// rule and options of the net.
+bool FiringDialogue::DiamondApplicable() const {
+  return options_.EffectiveRule() == 'N' && !options_.synchros && !options_.arcTimed &&
+         !options_.priorities && firing_.Extensions().HasDiamondTables();
+}
+
+void FiringDialogue::ShowDiamondSteps() {
+  dlg_.BothText("", true);
+  std::vector<StepNumber> steps;
+  uint32_t delay = 0;
+  firing_.SetDiamondRequest(true);
+  firing_.SetSortForDisplay(true);
+  firing_.ComputeEnabledSteps(marking_, clocks_, steps, delay);
+  firing_.SetSortForDisplay(false);
+  firing_.SetDiamondRequest(false);
+  if (!firing_.FiringInitialised()) return;
+  dlg_.BothText("Set of enabled steps with diamond reduction:", false);
+  for (StepNumber n : steps)
+    firing_.Steps().WriteStep(dlg_, true, options_.transitionNames, options_.transitionColours, n,
+                              transitionWidth_);
 }
 
 void FiringDialogue::Run() {
@@ -186,7 +212,9 @@ void FiringDialogue::ShowSteps() {
 }
 
 void FiringDialogue::WritePrompt() {
-  dlg_.TermText("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking", true);
+  dlg_.TermText("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking");
+  if (DiamondApplicable()) dlg_.TermText(" | <d>iamond reduction");
+  dlg_.TermLn();
   dlg_.TermText("step nr >>");
 }
 
@@ -222,6 +250,9 @@ bool FiringDialogue::HandleInput() {
       break;
     case 'W':
       WriteMarking();
+      break;
+    case 'D':
+      if (DiamondApplicable()) ShowDiamondSteps();
       break;
     default:
       break;

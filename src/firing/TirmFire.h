@@ -207,6 +207,7 @@ class FiringContext {
   FiringContext& operator=(const FiringContext&) = delete;
 
   void SetExtensions(FiringExtensions* ext) { extensions_ = ext; }
+  FiringExtensions& Extensions() { return *extensions_; }
 
   // Compiles the net and prepares the context (does nothing when already
   // initialised); the caller then tests FiringInitialised(). The net's
@@ -262,7 +263,8 @@ class FiringContext {
   bool ComputeEnabledSteps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                            std::vector<StepNumber>& steps, uint32_t& delay);
   // The successor of the state under the step after the delay. nextMarking
-  // and nextClocks are resized to the place count (clocks only when timed).
+  // and nextClocks are resized to the place count (clocks only when timed);
+  // they must not share storage with marking and clocks.
   void FireStep(StepNumber step, uint32_t delay, std::span<const uint32_t> marking,
                 std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
                 std::vector<uint32_t>& nextClocks) const;
@@ -325,6 +327,7 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  void NextStamp();
   const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
                           std::span<const uint32_t> clocks);

@@ -204,20 +204,20 @@ bool InputArcList(Dialogue& dlg, Net& net, Node* node, bool pre) {
   }
 }
 
+// The line is continued after every tenth item, as in a net file.
 void WriteArcItems(Dialogue& dlg, const Bag& bag, uint32_t& items) {
   for (const BagCell& cell : bag) {
-    if (items > 0 && items % 10 == 0) {
-      dlg.OutChar('<');
-      dlg.OutLn();
-      dlg.OutText("     ");
-    }
     dlg.OutNumberFit(cell.node->number, 1);
     if (cell.count > 1) {
       dlg.OutChar(':');
       dlg.OutNumberFit(cell.count, 1);
     }
     dlg.OutChar(' ');
-    ++items;
+    if (++items % 10 == 0) {
+      dlg.OutChar('<');
+      dlg.OutLn();
+      dlg.OutText("     ");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "netio/TirmIOTimes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "net/TirmBase.h"
 #include "netio/TirmIONumber.h"
@@ -31,7 +32,7 @@ void WriteEnd(Dialogue& dlg, const ArcEnd& end) {
   dlg.TermText(".colour");
   dlg.TermNumber(end.aggregate, 3);
   dlg.TermChar('.');
-  dlg.TermNumber(end.colour, 1);
+  dlg.TermText(std::to_string(end.colour));
 }
 
 }  // namespace

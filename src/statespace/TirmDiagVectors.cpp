@@ -1,7 +1,9 @@
 // Packed vectors in large blocks, found through an open-addressing table.
 
+#include <sys/mman.h>
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -13,6 +15,7 @@ namespace tirm {
 namespace {
 
 constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+constexpr std::size_t HugePage = std::size_t{1} << 21;
 constexpr uint32_t MaxCount = 4294967294u;
 
 uint32_t BitsFor(uint32_t value) {
@@ -33,11 +36,28 @@ uint64_t MixWord(uint64_t h) {
 namespace {
 
 // Allocates n words from the budget; nullptr when it is spent.
-std::unique_ptr<uint64_t[]> TakeWords(MemoryBudget* budget, std::size_t n, bool zero) {
-  if (budget && !budget->Take(n * 8)) return nullptr;
-  uint64_t* p = zero ? new (std::nothrow) uint64_t[n]() : new (std::nothrow) uint64_t[n];
-  if (!p && budget) budget->Give(n * 8);
-  return std::unique_ptr<uint64_t[]>(p);
+struct FreeWords {
+  void operator()(uint64_t* p) const { std::free(p); }
+};
+using Words = std::unique_ptr<uint64_t[], FreeWords>;
+
+// Allocates n words from the budget; nullptr when it is spent. Arrays of
+// huge-page size are aligned to huge pages and asked to use them: the table
+// is read at random, and a small page per access costs a page walk each.
+Words TakeWords(MemoryBudget* budget, std::size_t n, bool zero) {
+  const std::size_t bytes = n * sizeof(uint64_t);
+  if (budget && !budget->Take(bytes)) return nullptr;
+  const bool huge = bytes >= HugePage;
+  const std::size_t alignment = huge ? HugePage : 64;
+  const std::size_t size = (bytes + alignment - 1) / alignment * alignment;
+  void* p = std::aligned_alloc(alignment, size);
+  if (!p) {
+    if (budget) budget->Give(bytes);
+    return nullptr;
+  }
+  if (huge) madvise(p, size, MADV_HUGEPAGE);
+  if (zero) std::memset(p, 0, bytes);
+  return Words(static_cast<uint64_t*>(p));
 }
 
 }  // namespace
@@ -47,6 +67,7 @@ struct PackLayout {
   std::vector<uint8_t> width;
   std::vector<uint8_t> shift;
   std::vector<uint32_t> word;
+  std::vector<uint32_t> mask32;
   std::size_t words = 1;
 
   void Build(const std::vector<uint8_t>& widths) {
@@ -64,16 +85,26 @@ struct PackLayout {
       bit += widths[i];
     }
     words = std::size_t{w} + 1;
+    mask32.resize(widths.size());
+    for (std::size_t i = 0; i < widths.size(); ++i) mask32[i] = static_cast<uint32_t>(Mask(i));
   }
   uint64_t Mask(std::size_t i) const { return width[i] >= 64 ? ~0ULL : (1ULL << width[i]) - 1; }
   // Packs v into out; false (out incomplete) when an entry does not fit.
+  // Fields are laid out word after word, so one register collects a word.
   bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
-    std::memset(out, 0, words * sizeof(uint64_t));
+    uint64_t collected = 0, overflow = 0;
+    uint32_t w = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (v[i] > Mask(i)) return false;
-      out[word[i]] |= uint64_t{v[i]} << shift[i];
+      if (word[i] != w) {
+        out[w] = collected;
+        collected = 0;
+        w = word[i];
+      }
+      overflow |= v[i] & ~mask32[i];
+      collected |= uint64_t{v[i]} << shift[i];
     }
-    return true;
+    out[w] = collected;
+    return overflow == 0;
   }
   uint32_t Get(const uint64_t* in, std::size_t i) const {
     return static_cast<uint32_t>((in[word[i]] >> shift[i]) & Mask(i));
@@ -86,11 +117,13 @@ struct PackLayout {
 struct VectorStore::Impl {
   PackLayout layout;
   std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
-  std::vector<std::unique_ptr<uint64_t[]>> blocks;
-  std::unique_ptr<uint64_t[]> table;  // (hash tag << 32) | number, 0 = empty
+  std::vector<Words> blocks;
+  Words table;
   std::size_t tableMask = 0;
+  bool inlineKeys = false;
   std::vector<uint64_t> scratch;
   std::vector<uint64_t> prefetchScratch;
+  std::vector<uint64_t> findScratch;
 
   std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
   std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
@@ -108,22 +141,74 @@ struct VectorStore::Impl {
     for (std::size_t i = 0; i < layout.words; ++i) h = MixWord(h ^ p[i]);
     return h;
   }
-  bool Equal(const uint64_t* a, const uint64_t* b) const {
-    if (layout.words == 1) return a[0] == b[0];
-    return std::memcmp(a, b, layout.words * 8) == 0;
+  // The table's slots: with one packed word per vector a slot holds the
+  // word itself and the number (12 bytes), so a lookup never reads the
+  // blocks; otherwise it holds (hash tag << 32) | number (8 bytes). A slot
+  // with number 0 is empty.
+  bool InlineKeys() const { return inlineKeys; }
+  std::size_t SlotBytes() const { return inlineKeys ? 12 : 8; }
+  const unsigned char* Slot(std::size_t i) const {
+    return reinterpret_cast<const unsigned char*>(table.get()) + i * SlotBytes();
+  }
+  unsigned char* Slot(std::size_t i) {
+    return const_cast<unsigned char*>(std::as_const(*this).Slot(i));
+  }
+  uint32_t NumberAt(std::size_t i) const {
+    uint32_t n;
+    if (inlineKeys) {
+      std::memcpy(&n, Slot(i) + 8, 4);
+    } else {
+      uint64_t e;
+      std::memcpy(&e, Slot(i), 8);
+      n = static_cast<uint32_t>(e);
+    }
+    return n;
+  }
+  bool Matches(std::size_t i, const uint64_t* p, uint64_t h) const {
+    if (inlineKeys) {
+      uint64_t key;
+      std::memcpy(&key, Slot(i), 8);
+      return key == p[0];
+    }
+    uint64_t e;
+    std::memcpy(&e, Slot(i), 8);
+    return (e >> 32) == (h >> 32) &&
+           std::memcmp(At(static_cast<uint32_t>(e)), p, layout.words * 8) == 0;
+  }
+  void Put(std::size_t i, const uint64_t* p, uint64_t h, uint32_t n) {
+    if (inlineKeys) {
+      std::memcpy(Slot(i), p, 8);
+      std::memcpy(Slot(i) + 8, &n, 4);
+    } else {
+      const uint64_t e = ((h >> 32) << 32) | n;
+      std::memcpy(Slot(i), &e, 8);
+    }
   }
   // The slot holding the vector p, or the empty slot where it belongs.
   std::size_t Probe(const uint64_t* p, uint64_t h) const {
-    const uint64_t tag = h >> 32;
     std::size_t i = h & tableMask;
-    for (;; i = (i + 1) & tableMask) {
-      uint64_t e = table[i];
-      if (e == 0) return i;
-      if ((e >> 32) == tag && std::memcmp(At(static_cast<uint32_t>(e)), p, layout.words * 8) == 0)
-        return i;
-    }
+    while (NumberAt(i) != 0 && !Matches(i, p, h)) i = (i + 1) & tableMask;
+    return i;
   }
-  std::size_t TableBytes() const { return (tableMask + 1) * sizeof(uint64_t); }
+  std::size_t TableBytes() const { return (tableMask + 1) * SlotBytes(); }
+  // A table of the given number of slots holding vectors 1 .. count.
+  bool Rebuild(std::size_t slots, uint32_t count, MemoryBudget* budget) {
+    const bool inlineNext = layout.words == 1;
+    auto next = TakeWords(budget, (slots * (inlineNext ? 12 : 8) + 7) / 8, true);
+    if (!next) return false;
+    if (budget && table) budget->Give(TableBytes());
+    table = std::move(next);
+    tableMask = slots - 1;
+    inlineKeys = inlineNext;
+    for (uint32_t n = 1; n <= count; ++n) {
+      const uint64_t* p = At(n);
+      const uint64_t h = Hash(p);
+      std::size_t i = h & tableMask;
+      while (NumberAt(i) != 0) i = (i + 1) & tableMask;
+      Put(i, p, h, n);
+    }
+    return true;
+  }
   bool GrowTable(uint32_t count, MemoryBudget* budget);
   bool GrowBlocks(uint32_t count, MemoryBudget* budget);
 };
@@ -143,6 +228,7 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
   impl_->SetBlockShift();
   impl_->scratch.assign(impl_->layout.words, 0);
   impl_->prefetchScratch.assign(impl_->layout.words, 0);
+  impl_->findScratch.assign(impl_->layout.words, 0);
 }
 
 void VectorStore::Clear() {
@@ -160,22 +246,8 @@ std::size_t VectorStore::BytesUsed() const {
 
 // The table doubles when three quarters are used.
 bool VectorStore::Impl::GrowTable(uint32_t count, MemoryBudget* budget) {
-  Impl& im = *this;
-  if (im.table && (std::size_t{count} + 1) * 4 <= (im.tableMask + 1) * 3) return true;
-  std::size_t size = im.table ? (im.tableMask + 1) * 2 : 1024;
-  auto table = TakeWords(budget, size, true);
-  if (!table) return false;
-  if (budget && im.table) budget->Give(im.TableBytes());
-  im.table = std::move(table);
-  im.tableMask = size - 1;
-  for (uint32_t n = 1; n <= count; ++n) {
-    const uint64_t* p = im.At(n);
-    uint64_t h = im.Hash(p);
-    std::size_t i = h & im.tableMask;
-    while (im.table[i] != 0) i = (i + 1) & im.tableMask;
-    im.table[i] = ((h >> 32) << 32) | n;
-  }
-  return true;
+  if (table && (std::size_t{count} + 1) * 4 <= (tableMask + 1) * 3) return true;
+  return Rebuild(table ? (tableMask + 1) * 2 : 1024, count, budget);
 }
 
 bool VectorStore::Impl::GrowBlocks(uint32_t count, MemoryBudget* budget) {
@@ -198,11 +270,11 @@ uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
     if (!im.GrowTable(count_, budget_)) return 0;
     const uint64_t h = im.Hash(im.scratch.data());
     std::size_t slot = im.Probe(im.scratch.data(), h);
-    if (im.table[slot] != 0) return static_cast<uint32_t>(im.table[slot]);
+    if (im.NumberAt(slot) != 0) return im.NumberAt(slot);
     if (count_ >= MaxCount || !im.GrowBlocks(count_, budget_)) return 0;
     ++count_;
     std::memcpy(im.At(count_), im.scratch.data(), im.layout.words * 8);
-    im.table[slot] = ((h >> 32) << 32) | count_;
+    im.Put(slot, im.scratch.data(), h, count_);
     isNew = true;
     return count_;
   } catch (const std::bad_alloc&) {
@@ -232,38 +304,38 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
     im.layout.Unpack(im.At(n), unpacked);
     next.layout.Pack(unpacked, next.At(n));
   }
-  if (budget_) budget_->Give(im.blocks.size() * im.BlockWords() * 8);
+  if (im.table && !next.Rebuild(im.tableMask + 1, count_, budget_)) {
+    if (budget_) budget_->Give(next.blocks.size() * next.BlockWords() * 8);
+    return false;
+  }
+  if (budget_)
+    budget_->Give(im.blocks.size() * im.BlockWords() * 8 + (im.table ? im.TableBytes() : 0));
   im.blocks = std::move(next.blocks);
   im.layout = std::move(next.layout);
   im.blockShift = next.blockShift;
+  im.table = std::move(next.table);
+  im.tableMask = next.tableMask;
+  im.inlineKeys = next.inlineKeys;
   im.scratch.assign(im.layout.words, 0);
   im.prefetchScratch.assign(im.layout.words, 0);
+  im.findScratch.assign(im.layout.words, 0);
   ++repacks_;
-  if (!im.table) return true;
-  std::fill(im.table.get(), im.table.get() + im.tableMask + 1, 0);
-  for (uint32_t n = 1; n <= count_; ++n) {
-    uint64_t h = im.Hash(im.At(n));
-    std::size_t i = h & im.tableMask;
-    while (im.table[i] != 0) i = (i + 1) & im.tableMask;
-    im.table[i] = ((h >> 32) << 32) | n;
-  }
   return true;
 }
 
 uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {
-  const Impl& im = *impl_;
+  Impl& im = *impl_;
   if (!im.table) return 0;
-  std::vector<uint64_t> packed(im.layout.words);
-  if (!im.layout.Pack(vector, packed.data())) return 0;
-  uint64_t e = im.table[im.Probe(packed.data(), im.Hash(packed.data()))];
-  return static_cast<uint32_t>(e);
+  uint64_t* packed = im.findScratch.data();
+  if (!im.layout.Pack(vector, packed)) return 0;
+  return im.NumberAt(im.Probe(packed, im.Hash(packed)));
 }
 
 void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
   Impl& im = *impl_;
   if (!im.table || !im.layout.Pack(vector, im.prefetchScratch.data())) return;
   const uint64_t h = im.Hash(im.prefetchScratch.data());
-  __builtin_prefetch(&im.table[h & im.tableMask]);
+  __builtin_prefetch(im.Slot(h & im.tableMask));
 }
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {

@@ -276,7 +276,7 @@ class GraphSearch {
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
     if (settings_.unboundednessTest) totals_.Push(Total(current_));
     currentValid_ = true;
-    Prefetch(stack_.back());
+    Prefetch(stack_.back(), PushWindow);
   }
 
   // Back to the parent, with its marking loaded again.
@@ -288,14 +288,14 @@ class GraphSearch {
     const Entry& top = stack_.back();
     store_.LoadState(top.state, current_, currentClocks_);
     currentValid_ = true;
-    Prefetch(top);
+    Prefetch(top, PopWindow);
   }
 
   // Fires the next steps of the entry ahead of time, so that the table
   // slots of their successors are in the cache when they are looked up.
-  void Prefetch(const Entry& e) {
+  void Prefetch(const Entry& e, ArcIndex window) {
     if (settings_.timed) return;
-    const ArcIndex end = std::min<ArcIndex>(e.end, e.next + PrefetchWindow);
+    const ArcIndex end = std::min<ArcIndex>(e.end, e.next + window);
     for (ArcIndex a = e.next; a < end; ++a) {
       source_.Fire(store_.ArcOf(a).step, 0, current_, currentClocks_, ahead_, aheadClocks_);
       store_.PrefetchMarking(ahead_);
@@ -324,7 +324,8 @@ class GraphSearch {
   SearchOutcome out_;
   std::vector<Entry> stack_;
   StackTotals totals_;
-  static constexpr ArcIndex PrefetchWindow = 16;
+  static constexpr ArcIndex PushWindow = 16;
+  static constexpr ArcIndex PopWindow = 16;
   std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, ahead_, aheadClocks_;
   std::vector<uint32_t> steps_;
   std::vector<std::size_t> greater_;

@@ -37,6 +37,7 @@ class FiringSessionTest : public ::testing::Test {
     session.dlg.OpenCategoryFile(false, true, CatSessionReport + AskNot);
     FiringContext firing(session.dlg, session.options);
     if (listLimit != 0) firing.SetListLimit(listLimit);
+    if (extensions != nullptr) firing.SetExtensions(extensions);
     try {
       FireSession(session.dlg, session.options, session.net, firing);
     } catch (const EndOfInput&) {
@@ -58,6 +59,7 @@ class FiringSessionTest : public ::testing::Test {
   std::string terminal;
   bool ended = false;
   std::size_t listLimit = 0;
+  FiringExtensions* extensions = nullptr;
 };
 
 // p1 (1 token) -> t1 -> p2 -> t2 -> p1
@@ -213,6 +215,26 @@ TEST_F(FiringSessionTest, ExplodingStepListEndsTheSessionWithTheMarkingRestored)
   EXPECT_FALSE(ended);
   EXPECT_EQ(start->marking, 1u);
   EXPECT_EQ(net.FindNode(1, true)->marking, 0u);
+}
+
+// With diamond tables present the session offers the reduced list.
+TEST_F(FiringSessionTest, DiamondReducedListWhenTheTablesExist) {
+  struct WithTables : FiringExtensions {
+    bool HasDiamondTables() const override { return true; }
+  } tables;
+  extensions = &tables;
+  for (uint32_t i = 1; i <= 2; ++i) Arc(AddPlace(i, 1), AddTransition(i));
+  const std::string report = Play("NDQ");
+  EXPECT_NE(terminal.find("<D>: Show the Diamond reduced firing list\n"), std::string::npos);
+  EXPECT_NE(terminal.find("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking | <d>iamond reduction\n"
+                          "step nr >>"),
+            std::string::npos);
+  // the net is not sensitive: the single steps {2} and {1}, numbers 2 and 3
+  EXPECT_NE(report.find("\nSet of enabled steps with diamond reduction:"), std::string::npos)
+      << report;
+  EXPECT_NE(terminal.find("Set of enabled steps with diamond reduction:\n   2: 2,\n   3: 1,"),
+            std::string::npos)
+      << terminal;
 }
 
 TEST_F(FiringSessionTest, NetsThatCannotFire) {

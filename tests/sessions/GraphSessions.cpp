@@ -17,27 +17,46 @@ TEST(GraphSessions, ReportsInTheSessionReport) {
   struct Case {
     const char* net;
     const char* graphKeys;           // from the graph options dialogue on
+    const char* predicate;           // the atom of the file bad.pdc, or nullptr
     std::vector<std::string> lines;  // in this order in the session report
   };
   const std::vector<Case> cases = {
       {"tokenring-005",
        "NNN",
+       nullptr,
        {"Computation of a reachability graph\nStates generated: 166\nArcs generated:  365\n",
         "Capacities needed:\n", "The net has no dead reachable states.", "The net is safe."}},
       // Depth 1: the initial state alone is expanded.
       {"philosophers-000005",
        "YD\n1\nN",
+       nullptr,
        {"States generated: 11\nArcs generated:  10\n", "Capacities needed so far:\n",
         "The computed graph is not complete."}},
       {"cryptominer-d03n000",
        "NNN",
+       nullptr,
        {"Capacities needed so far:\n", " covers state nr.",
         "At least the following places are unbounded:", "The net is not bounded.",
+        "The computed graph is not complete."}},
+      // A bad predicate that holds initially: no graph.
+      {"philosophers-000005",
+       "YB\nNbad.pdc\n",
+       "m + p1.Think_1           low =  1  upp = oo",
+       {"Predicate read from bad.pdc\nThe initial state is bad: Conjunction nr. 1 is true.\n"}},
+      // Bad states are not expanded and make the graph incomplete.
+      {"philosophers-000005",
+       "YB\nNbad.pdc\nNNN",
+       "m + p11.Catch1_1          low =  1  upp = oo",
+       {"States generated: 243\nArcs generated:  762\n", "Capacities needed so far:\n",
+        "Bad state found.\nNumber of bad states found: 54\nThe net has bad reachable states.\n",
         "The computed graph is not complete."}},
   };
   for (const Case& c : cases) {
     test::SessionHarness h;
     h.AddFixture(std::string(c.net) + ".pnt", std::string(TIRM_NETS "/") + c.net + ".pnt");
+    if (c.predicate)
+      h.AddFile("bad.pdc", std::string("predicate for net:   0 BN\r\nConjunction nr: 1\r\n") +
+                               c.predicate + "\r\n@\r\n");
     h.Run(std::string("OBNSN\nA") + c.net + ".pnt\nNNR" + c.graphKeys);
     const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
     std::size_t at = 0;

@@ -71,6 +71,18 @@ TEST(StepStore, WrittenStepWithNamesAndBreaks) {
             "   1:   7.go,\n       12,\n      300.stop,");
 }
 
+TEST(StepStore, ColouredStepsByColouredTransitionAndColour) {
+  // transitions 3 and 4 are colours 2 and 1 of coloured transition 9
+  std::vector<TransitionLabel> labels(2);
+  labels[0] = {3, "x", 9, "move", 2};
+  labels[1] = {4, "y", 9, "move", 1};
+  StepStore store;
+  store.SetLabels(labels);
+  const StepNumber n = store.StoreStep(Ts{0, 1});
+  EXPECT_EQ(store.StepText(false, false, n, 3, 4, 80, true), "   1:  9;1,  9;2,");
+  EXPECT_EQ(store.StepText(true, true, n, 3, 4, 80, true), "   1:  9.move;1.y,  9.move;2.x,");
+}
+
 TEST(StepStore, TransitionsByNumber) {
   StepStore store;
   store.SetLabels(Labels({{7, ""}, {12, ""}, {300, ""}}));

@@ -152,13 +152,25 @@ TEST_F(NodeSetWriteNodesTest, ColouredLayouts) {
     uint32_t lineLength;
     std::string want;
   };
+  // Aggregate and colour names are written in all their 16 characters, blanks
+  // included (unlike the black rule, which stops at the first blank).
   const Case cases[] = {
-      {true, true, 80, "\n       2.x;1.b,  4.ring;1.alpha,  4.ring;2,"},
-      {true, true, 60, "\n       2.x;1.b,  4.ring;1.alpha,\n       4.ring;2,"},
+      {true, true, 80,
+       "\n       2.x               ;1.b c             ,"
+       "\n       4.ring            ;1.alpha           ,"
+       "\n       4.ring            ;2.                ,"},
+      {true, true, 90,
+       "\n       2.x               ;1.b c             ,  4.ring            ;1.alpha           ,"
+       "\n       4.ring            ;2.                ,"},
       {false, false, 20, "\n       2;1,\n       4;1,\n       4;2,"},
       {false, false, 22, "\n       2;1,  4;1,\n       4;2,"},
-      {true, false, 40, "\n       2.x;1,\n       4.ring;1,\n       4.ring;2,"},
-      {false, true, 80, "\n       2;1.b,  4;1.alpha,  4;2,"},
+      {true, false, 40,
+       "\n       2.x               ;1,\n       4.ring            ;1,"
+       "\n       4.ring            ;2,"},
+      {true, false, 60,
+       "\n       2.x               ;1,  4.ring            ;1,\n       4.ring            ;2,"},
+      {false, true, 80,
+       "\n       2;1.b c             ,  4;1.alpha           ,\n       4;2.                ,"},
   };
   for (const Case& c : cases) {
     dlg.SetLineLength(c.lineLength);

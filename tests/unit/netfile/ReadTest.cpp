@@ -334,6 +334,21 @@ TEST(NetFileRead, IntoANetThatIsNotEmpty) {
   EXPECT_EQ(ArcsOf(net.FindNode(2, false)->postArcs), (Arcs{{1, 1}, {9, 1}}));
 }
 
+// Counts above 100000 leave with the arc or place they belong to.
+TEST(NetFileRead, HeavyArcsAndConditionsGoWithTheirPlace) {
+  NetFileBench bench;
+  Net& net = bench.net;
+  Node* t7 = Add(net, 7, false);
+  BagAdd(t7->conditions, Add(net, 1, true), 300000);
+  ASSERT_TRUE(bench.Read(NetText("  1 0    3:200000 3:5 , 4:300000 \r\n")));
+  EXPECT_EQ(ArcsOf(net.FindNode(1, true)->preArcs), (Arcs{{3, 5}}));
+  EXPECT_EQ(ArcsOf(net.FindNode(3, false)->postArcs), (Arcs{{1, 5}}));
+  EXPECT_TRUE(t7->conditions.empty());
+  ASSERT_TRUE(bench.Read(NetText("  1 0    \r\n")));
+  EXPECT_TRUE(net.FindNode(3, false)->postArcs.empty());
+  EXPECT_TRUE(net.FindNode(4, false)->preArcs.empty());
+}
+
 struct RefusedCase {
   const char* label;
   std::string text;

@@ -96,6 +96,26 @@ TEST(InputNode, LineWrittenWhenTheLastAnswerCarriedANumber) {
   EXPECT_TRUE(in.ShowedText("\n  3 2    1 2:2 , 4 \n")) << in.console.Output();
 }
 
+TEST(InputNode, LineContinuedAfterEveryTenthItem) {
+  struct Case {
+    uint32_t preArcs;  // transitions 1.. before the post-arc to transition 20
+    std::string line;
+  };
+  const Case cases[] = {
+      {8, "\n  1 0    1 2 3 4 5 6 7 8 , 20 \n"},
+      {9, "\n  1 0    1 2 3 4 5 6 7 8 9 , 20 <\n     \n"},
+      {10, "\n  1 0    1 2 3 4 5 6 7 8 9 10 <\n     , 20 \n"},
+  };
+  for (const Case& c : cases) {
+    std::string keys = "1\n\n";
+    for (uint32_t t = 1; t <= c.preArcs; ++t) keys += std::to_string(t) + "\n\n";
+    keys += "Q20Q\n";
+    ScriptedInput in(keys);
+    EXPECT_FALSE(InputNode(in.dlg, in.net, true));
+    EXPECT_TRUE(in.ShowedText(c.line)) << in.console.Output();
+  }
+}
+
 TEST(InputNode, EndsAndOverwrites) {
   ScriptedInput in("!");
   EXPECT_TRUE(InputNode(in.dlg, in.net, true));
