@@ -1,6 +1,7 @@
 #include "netio/TirmIOInput.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -873,27 +874,40 @@ class ColourPositions {
   std::unordered_map<const Node*, uint32_t> position_;
 };
 
+// Grouped by neighbour (ascending number) and colour; the terms of a group
+// keep the order of the shown node's colours. One sort, so a coloured node
+// with many colours and arcs is shown in n log n.
 std::vector<NeighbourColour> CollectNeighbours(const Aggregate& agg, bool pre) {
-  using Key = std::tuple<uint32_t, const Aggregate*, uint32_t>;
-  std::map<Key, NeighbourColour> found;
-  ColourPositions positions;
+  struct Arc {
+    const Aggregate* aggregate;
+    uint32_t colour;
+    const Node* node;
+    uint32_t weight, shown;
+  };
+  std::vector<Arc> arcs;
   for (uint32_t s = 1; s <= agg.MemberCount(); ++s) {
     const Node* shown = agg.members[s - 1];
     if (shown == nullptr) continue;
     for (const BagCell& cell : pre ? shown->preArcs : shown->postArcs) {
       const Aggregate* other = cell.node->aggregate;
-      if (other == nullptr) continue;
-      const uint32_t colour = positions.Of(cell.node);
-      if (colour == 0) continue;
-      auto [at, fresh] = found.try_emplace(Key{other->number, other, colour},
-                                           NeighbourColour{other, colour, cell.node, {}});
-      at->second.terms.emplace_back(cell.count, s);
+      if (other != nullptr)
+        arcs.push_back({other, other->PositionOf(cell.node), cell.node, cell.count, s});
     }
   }
-  std::vector<NeighbourColour> ordered;
-  ordered.reserve(found.size());
-  for (auto& [key, neighbour] : found) ordered.push_back(std::move(neighbour));
-  return ordered;
+  std::stable_sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
+    if (a.aggregate->number != b.aggregate->number)
+      return a.aggregate->number < b.aggregate->number;
+    if (a.aggregate != b.aggregate) return std::less<const Aggregate*>()(a.aggregate, b.aggregate);
+    return a.colour < b.colour;
+  });
+  std::vector<NeighbourColour> found;
+  for (const Arc& arc : arcs) {
+    if (found.empty() || found.back().aggregate != arc.aggregate ||
+        found.back().colour != arc.colour)
+      found.push_back({arc.aggregate, arc.colour, arc.node, {}});
+    found.back().terms.emplace_back(arc.weight, arc.shown);
+  }
+  return found;
 }
 
 void WriteArcTerms(Dialogue& dlg, const Aggregate& agg, const NeighbourColour& n,
