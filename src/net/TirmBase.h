@@ -214,7 +214,7 @@ class Net {
 
   // --- signals
   // The signal closure; "No space for signals" (terminal) and no table when
-  // memory runs out or the net has no transitions.
+  // memory runs out. A net without transitions gives an empty table.
   std::optional<SignalTable> SignalClosure(Dialogue& dlg) const;
   // The same without the dialogue: throws std::bad_alloc.
   SignalTable ComputeSignalClosure() const;

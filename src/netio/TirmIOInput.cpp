@@ -106,14 +106,7 @@ void ShowNameAfterNumber(Dialogue& dlg, const Name& name, bool upToBlank) {
 
 void SetCondition(Node& t, Node* p, uint32_t multiplicity) {
   BagRemove(t.conditions, p, RemoveAll);
-  if (multiplicity > 0) {
-    BagAdd(t.conditions, p, multiplicity);
-    return;
-  }
-  std::vector<BagCell>& cells = t.conditions.Cells();
-  auto at = std::find_if(cells.begin(), cells.end(),
-                         [&](const BagCell& c) { return c.node->number > p->number; });
-  cells.insert(at, BagCell{p, 0});
+  BagAdd(t.conditions, p, multiplicity);
 }
 
 // --- AskNode -----------------------------------------------------------------
@@ -125,8 +118,10 @@ namespace {
 bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   dlg.TermText("     colour = ");
   Dialogue::Number n = ReadNumberChecked(dlg);
-  if (n.ok && n.value >= 1 && n.value <= agg.MemberCount()) {
-    Node* member = agg.members[n.value - 1];
+  // a colour whose node has been deleted is no colour to choose
+  Node* member =
+      n.ok && n.value >= 1 && n.value <= agg.MemberCount() ? agg.members[n.value - 1] : nullptr;
+  if (member != nullptr) {
     ShowNameAfterNumber(dlg, member->name, false);
     choice = {agg.number, member->number, n.value, &agg, member};
     return true;
