@@ -84,11 +84,6 @@ class VectorStore {
   std::size_t BytesUsed() const;
   // Every allocation is taken from this budget (nullptr: unlimited).
   void SetBudget(MemoryBudget* budget) { budget_ = budget; }
-  // With one packed word per vector: the word of v (false when vectors take
-  // more words or v does not fit), and back. A word is valid while
-  // Repacks() stays the same.
-  bool PackWord(std::span<const uint32_t> v, uint64_t& word) const;
-  void UnpackWord(uint64_t word, std::span<uint32_t> out) const;
   // How often a widened field made the store repack its vectors.
   uint32_t Repacks() const { return repacks_; }
 
@@ -136,15 +131,6 @@ class GraphStore {
   ClockNumber StoreClocks(std::span<const uint32_t> clocks, bool& isNew);
   MarkingNumber FindMarking(std::span<const uint32_t> marking) const;
   void PrefetchMarking(std::span<const uint32_t> marking) const { markings_.Prefetch(marking); }
-  // A marking in one word, for callers that keep a few markings at hand
-  // (see VectorStore::PackWord); valid while MarkingLayout() stays the same.
-  bool PackMarking(std::span<const uint32_t> marking, uint64_t& word) const {
-    return markings_.PackWord(marking, word);
-  }
-  void UnpackMarking(uint64_t word, std::span<uint32_t> out) const {
-    markings_.UnpackWord(word, out);
-  }
-  uint32_t MarkingLayout() const { return markings_.Repacks(); }
   ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
   void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
   void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;

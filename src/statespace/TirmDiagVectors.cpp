@@ -392,14 +392,6 @@ void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
   __builtin_prefetch(im.Slot(h & im.tableMask));
 }
 
-bool VectorStore::PackWord(std::span<const uint32_t> v, uint64_t& word) const {
-  return impl_->inlineKeys && impl_->layout.Pack(v, &word);
-}
-
-void VectorStore::UnpackWord(uint64_t word, std::span<uint32_t> out) const {
-  impl_->layout.Unpack(&word, out.first(std::min(out.size(), length_)));
-}
-
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {
   impl_->layout.Unpack(impl_->Read(n), out.first(std::min(out.size(), length_)));
 }

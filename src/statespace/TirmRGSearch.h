@@ -136,11 +136,6 @@ class GraphSearch {
     StateNumber state;
     ArcIndex next;  // the next arc to follow
     ArcIndex end;   // one past its last arc
-    // The marking in one packed word when it fits (layout: the store's
-    // MarkingLayout then), so that backtracking need not look it up.
-    uint32_t layout;
-    bool packed;
-    uint64_t word;
   };
 
   bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
@@ -278,9 +273,7 @@ class GraphSearch {
   // The state whose marking current_ holds becomes the top of the stack.
   void Push(StateNumber s) {
     const ArcIndex first = store_.FirstArc(s);
-    Entry e{s, first, first + store_.ArcCountOf(s), store_.MarkingLayout(), false, 0};
-    e.packed = !settings_.timed && store_.PackMarking(current_, e.word);
-    stack_.push_back(e);
+    stack_.push_back({s, first, first + store_.ArcCountOf(s)});
     if (settings_.unboundednessTest) totals_.Push(Total(current_));
     currentValid_ = true;
     Prefetch(stack_.back(), PushWindow);
@@ -293,10 +286,7 @@ class GraphSearch {
     currentValid_ = false;
     if (stack_.empty()) return;
     const Entry& top = stack_.back();
-    if (top.packed && top.layout == store_.MarkingLayout())
-      store_.UnpackMarking(top.word, current_);
-    else
-      store_.LoadState(top.state, current_, currentClocks_);
+    store_.LoadState(top.state, current_, currentClocks_);
     currentValid_ = true;
     Prefetch(top, PopWindow);
   }
