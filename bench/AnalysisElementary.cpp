@@ -1,6 +1,7 @@
 // The elementary structural properties on chains of n places and n
-// transitions, where each propagation takes n rounds: the cost must grow
-// with n, not with n squared.
+// transitions, where each propagation takes n rounds, and on a star of n
+// transitions sharing one pre-place, where every transition is in conflict
+// with all others: the cost must grow with n, not with n squared.
 
 #include <benchmark/benchmark.h>
 
@@ -27,10 +28,27 @@ void BuildChain(Net& net, NodeNumber n, bool live) {
   }
 }
 
-void Elementary(benchmark::State& state, bool live) {
+// Star: p1 (marked) -> ti -> p(i+1) for i = 1..n.
+void BuildStar(Net& net, NodeNumber n) {
+  Node* shared = net.NewNode(1, true);
+  shared->marking = 1;
+  for (NodeNumber i = 1; i <= n; ++i) {
+    Node* t = net.NewNode(i, false);
+    net.SetArc(shared, t, 1);
+    net.SetArc(t, net.NewNode(i + 1, true), 1);
+  }
+}
+
+enum class Shape { BoundedChain, LiveChain, Star };
+
+void Elementary(benchmark::State& state, Shape shape) {
   ScriptConsole console("");
   Session session(console, ".");
-  BuildChain(session.net, static_cast<NodeNumber>(state.range(0)), live);
+  const auto n = static_cast<NodeNumber>(state.range(0));
+  if (shape == Shape::Star)
+    BuildStar(session.net, n);
+  else
+    BuildChain(session.net, n, shape == Shape::LiveChain);
   for (auto _ : state) {
     session.properties.SetUnknown();
     ElementaryProperties(session, false, false, false);
@@ -39,14 +57,18 @@ void Elementary(benchmark::State& state, bool live) {
 }
 
 void BM_BoundedChain(benchmark::State& state) {
-  Elementary(state, false);
+  Elementary(state, Shape::BoundedChain);
 }
 void BM_LiveChain(benchmark::State& state) {
-  Elementary(state, true);
+  Elementary(state, Shape::LiveChain);
+}
+void BM_ConflictStar(benchmark::State& state) {
+  Elementary(state, Shape::Star);
 }
 
 BENCHMARK(BM_BoundedChain)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
 BENCHMARK(BM_LiveChain)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
+BENCHMARK(BM_ConflictStar)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
 
 }  // namespace
 }  // namespace tirm

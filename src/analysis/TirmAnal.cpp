@@ -333,16 +333,16 @@ void WriteConflictTransition(Session& session, const Node* t) {
   }
 }
 
-void PrintConflicts(Session& session, const std::vector<StaticConflict>& conflicts) {
+void PrintConflicts(Session& session) {
   Dialogue& dlg = session.dlg;
   dlg.OutText("Static conflicts:");
   dlg.OutLn();
-  for (const StaticConflict& c : conflicts) {
-    WriteConflictTransition(session, session.net.FindNode(c.transition, false));
+  for (const Node* t : session.net.Transitions()) {
+    const NodeSet partners = StaticConflictPartners(*t);
+    if (partners.Empty()) continue;
+    WriteConflictTransition(session, t);
     dlg.OutText(" is in conflict with:");
-    NodeSet set;
-    for (uint16_t n : c.partners) NodeSetIncl(set, n);
-    WriteNodeList(session, false, set);
+    WriteNodeList(session, false, partners);
   }
   dlg.OutLn();
 }
@@ -436,32 +436,23 @@ void RunChoice(Session& session, char key) {
 
 // ------------------------------------------------------------ public
 
-std::vector<StaticConflict> ComputeStaticConflicts(const Session& session) {
-  std::vector<StaticConflict> conflicts;
-  std::vector<uint16_t> partners;
-  for (const Node* t : session.net.Transitions()) {
-    partners.clear();
-    for (const BagCell& pre : t->preArcs)
-      for (const BagCell& post : pre.node->postArcs)
-        if (post.node != t) partners.push_back(post.node->number);
-    if (partners.empty()) continue;
-    std::sort(partners.begin(), partners.end());
-    partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
-    conflicts.push_back(StaticConflict{t->number, partners});
-  }
-  return conflicts;
+bool HasStaticConflicts(const Net& net) {
+  for (const Node* p : net.Places())
+    if (p->PostCount() > 1) return true;
+  return false;
+}
+
+NodeSet StaticConflictPartners(const Node& t) {
+  NodeSet partners;
+  for (const BagCell& pre : t.preArcs)
+    for (const BagCell& post : pre.node->postArcs)
+      if (post.node != &t) NodeSetIncl(partners, post.node->number);
+  return partners;
 }
 
 void StaticConflicts(Session& session, bool askConflicts, bool printConflicts) {
-  std::vector<StaticConflict> conflicts;
-  try {
-    conflicts = ComputeStaticConflicts(session);
-  } catch (const std::bad_alloc&) {
-    session.dlg.BothText("No space for conflicts!", true);
-    return;
-  }
   PropertyTable& table = session.properties;
-  if (conflicts.empty()) {
+  if (!HasStaticConflicts(session.net)) {
     table.SetProperty(session.dlg, session.options, prop::StaticConflictFree, 'Y');
     table.SetStatus('+');
     return;
@@ -469,7 +460,12 @@ void StaticConflicts(Session& session, bool askConflicts, bool printConflicts) {
   table.SetProperty(session.dlg, session.options, prop::StaticConflictFree, 'N');
   table.SetStatus('C');
   if (printConflicts || (askConflicts && session.dlg.AskYesNo("Print the static conflicts"))) {
-    PrintConflicts(session, conflicts);
+    try {
+      PrintConflicts(session);
+    } catch (const std::bad_alloc&) {
+      session.dlg.BothText("No space for conflicts!", true);
+      return;
+    }
     table.SetStatus('+');
   }
 }

@@ -3,12 +3,13 @@
 // cheap checks on the structure alone that fill the property table, and the
 // static conflicts among them.
 
-#include <cstdint>
-#include <vector>
+#include "net/Storage.h"
 
 namespace tirm {
 
 struct Session;
+class Net;
+struct Node;
 
 // The menu loop, from the main menu's A (after the net-present check) to Q.
 void AnalysisSession(Session& session);
@@ -19,15 +20,12 @@ void AnalysisSession(Session& session);
 void ElementaryProperties(Session& session, bool withOptions, bool askConflicts,
                           bool printConflicts);
 
-// One entry of the conflict list: a transition and the transitions that
-// share a pre-place with it.
-struct StaticConflict {
-  uint16_t transition = 0;
-  std::vector<uint16_t> partners;  // ascending
-};
-
-// The conflict list in transition order.
-std::vector<StaticConflict> ComputeStaticConflicts(const Session& session);
+// Some transition shares a pre-place with another one.
+bool HasStaticConflicts(const Net& net);
+// The transitions that share a pre-place with t, without t itself. The
+// conflict list is written one transition at a time, so that a place shared
+// by many transitions costs no list of all pairs.
+NodeSet StaticConflictPartners(const Node& t);
 
 // The static conflicts: property SCF, the table status and the printing.
 void StaticConflicts(Session& session, bool askConflicts, bool printConflicts);

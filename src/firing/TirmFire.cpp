@@ -728,14 +728,19 @@ uint64_t HashSteps(std::span<const uint32_t> step) {
   return h;
 }
 
-// Open addressing over the first count entries of a list.
-void IndexSteps(const StepList& list, uint32_t count, std::vector<uint32_t>& slots) {
-  std::size_t size = 16;
-  while (size < 2 * std::size_t{count}) size *= 2;
-  slots.assign(size, NoIndex);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::size_t s = HashSteps(list[i]) & (size - 1);
-    while (slots[s] != NoIndex) s = (s + 1) & (size - 1);
+// Open addressing over entries of a list: adds entries from .. to - 1,
+// growing the table to keep it at most half full.
+void IndexSteps(const StepList& list, uint32_t from, uint32_t to, std::vector<uint32_t>& slots) {
+  if (slots.size() < 2 * std::size_t{to} || slots.size() < 16) {
+    std::size_t size = 16;
+    while (size < 4 * std::size_t{to}) size *= 2;
+    slots.assign(size, NoIndex);
+    from = 0;
+  }
+  const std::size_t mask = slots.size() - 1;
+  for (uint32_t i = from; i < to; ++i) {
+    std::size_t s = HashSteps(list[i]) & mask;
+    while (slots[s] != NoIndex) s = (s + 1) & mask;
     slots[s] = i;
   }
 }
@@ -750,41 +755,54 @@ bool IndexHas(const StepList& list, const std::vector<uint32_t>& slots,
   return false;
 }
 
-// Binary counter over the members: bit k selects member k.
-bool NextSubset(std::vector<uint8_t>& bits) {
-  for (auto& bit : bits) {
-    if (bit == 0) {
-      bit = 1;
-      return true;
-    }
-    bit = 0;
-  }
-  return false;  // back to nothing selected: the enumeration ends
-}
-
 }  // namespace
 
 void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& result) {
   (void)marking;
   // Steps are pushed to the front of the result; they are appended here in
-  // push order and the list is reversed at the end.
+  // push order and the list is reversed at the end. A subset equal to a step
+  // taken before its maximal set is skipped; the subsets of one maximal set
+  // differ from each other by construction.
+  earlierSlots_.clear();
+  uint32_t indexed = 0;
   for (uint32_t m = 0; m < maximal_.Size(); ++m) {
     auto members = maximal_[m];
     if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
     if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
       continue;
-    // a subset equal to a step taken before this maximal set is skipped
     const uint32_t before = result.Size();
-    if (before > 0) IndexSteps(result, before, earlierSlots_);
-    bits_.assign(members.size(), 0);
-    while (NextSubset(bits_)) {
-      subset_.clear();
-      for (std::size_t k = 0; k < members.size(); ++k)
-        if (bits_[k]) subset_.push_back(members[k]);
-      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) continue;
-      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) continue;
+    if (before > 0) {
+      IndexSteps(result, indexed, before, earlierSlots_);
+      indexed = before;
+    }
+    auto take = [&] {
+      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) return;
+      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) return;
       if (result.Words() + subset_.size() > listLimit_) throw ListExploded{};
       result.Add(subset_);
+    };
+    if (members.size() < 64) {
+      const uint64_t end = uint64_t{1} << members.size();
+      for (uint64_t c = 1; c < end; ++c) {
+        subset_.clear();
+        for (uint64_t bits = c; bits != 0; bits &= bits - 1)
+          subset_.push_back(members[static_cast<std::size_t>(__builtin_ctzll(bits))]);
+        take();
+      }
+      continue;
+    }
+    // a longer counter in a bit vector: the ones below the lowest zero were
+    // the first members of the subset, and the zero becomes its first member
+    bits_.assign(members.size(), 0);
+    subset_.clear();
+    for (;;) {
+      std::size_t k = 0;
+      while (k < members.size() && bits_[k]) bits_[k++] = 0;
+      if (k == members.size()) break;
+      bits_[k] = 1;
+      subset_.erase(subset_.begin(), subset_.begin() + static_cast<std::ptrdiff_t>(k));
+      subset_.insert(subset_.begin(), members[k]);
+      take();
     }
   }
   result.Reverse();

@@ -263,7 +263,8 @@ class FiringContext {
   bool ComputeEnabledSteps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                            std::vector<StepNumber>& steps, uint32_t& delay);
   // The successor of the state under the step after the delay. nextMarking
-  // and nextClocks are resized to the place count (clocks only when timed).
+  // and nextClocks are resized to the place count (clocks only when timed);
+  // they must not share storage with marking and clocks.
   void FireStep(StepNumber step, uint32_t delay, std::span<const uint32_t> marking,
                 std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
                 std::vector<uint32_t>& nextClocks) const;

@@ -209,8 +209,6 @@ class PredicateFileReader {
   FileVerdict Read(Predicate& predicate) {
     if (!Header()) return FileVerdict::Wrong;
     char c = dlg_.ReadChar();
-    // A file of the empty predicate has no conjunction at all.
-    if (c == '@') return FileVerdict::Read;
     if (c != 'C') return FileVerdict::Wrong;
     for (;;) {
       PredicateConjunction conjunction;
@@ -376,10 +374,11 @@ class TerminalPredicateDialogue {
       PredicateAtom a;
       a.timeAtom = timeAtoms;
       if (!ChoosePlace(a)) return;
+      dlg_.TermChar(':');
       if (options_.Coloured())
         dlg_.TermLn();
       else
-        dlg_.TermText(": ");
+        dlg_.TermChar(' ');
       const bool valid = ReadBounds(a);
       dlg_.TermLn();
       if (!valid) continue;

@@ -7,8 +7,8 @@
 
 namespace tirm {
 
+// A net without transitions has an empty table: no failure.
 std::optional<SignalTable> Net::SignalClosure(Dialogue& dlg) const {
-  if (TransitionCount() == 0) return std::nullopt;
   try {
     return ComputeSignalClosure();
   } catch (const std::bad_alloc&) {
@@ -103,6 +103,11 @@ class NodeLineWriter {
       Mark(c);
     }
   }
+  // '.' and all 16 characters of the name, trailing blanks included.
+  void FullName(const Name& name) {
+    Mark('.');
+    for (char c : name) Mark(c);
+  }
 
  private:
   Dialogue& dlg_;
@@ -156,9 +161,9 @@ void WriteColouredNodes(NodeLineWriter& out, const Net& net, const NodeWriteOpti
       if (member == nullptr || !NodeSetHas(set, member->number)) continue;
       out.WrapIf(ColouredWrap(how, out.Column(), width, lineLength));
       out.Number(aggregate->number, width);
-      if (how.withNames) out.ShortName(aggregate->name);
+      if (how.withNames) out.FullName(aggregate->name);
       out.Position(i + 1, width);
-      if (how.withMemberNames) out.ShortName(member->name);
+      if (how.withMemberNames) out.FullName(member->name);
       out.Mark(',');
     }
   }

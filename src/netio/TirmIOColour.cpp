@@ -690,8 +690,9 @@ bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& 
     Dialogue::Number n = ReadNumberChecked(dlg);
     inputEnded = n.terminator == 0;
     if (!n.ok) break;
+    // only a non-number ends the list: '@' or Enter straight after a number
+    // ends that number, and the reading goes on
     if (NodeSetHas(unassigned, n.value)) NodeSetIncl(chosen, n.value);
-    if (n.terminator == '@') break;  // '@' ends the list right after a number too
   }
   dlg.TermLn();
   if (chosen.Empty()) return false;

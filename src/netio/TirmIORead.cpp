@@ -33,6 +33,7 @@ class NetReader {
       return false;
     }
     ReadHeader();
+    NoteHeavyConditions();
     while (!sectionEnded_) ReadPlaceLine();
     SkipLine();
     if (!ended_) ReadPlaceNames();
@@ -101,14 +102,27 @@ class NetReader {
     RemoveArc(from, to);
     net_.SetArc(from, to, multiplicity);
   }
-  // The place leaves every bag that refers to it before it is deleted.
+  // The place leaves every bag that refers to it before it is deleted. Only
+  // conditions that were in the net before matter here (the transitions come
+  // after the places), and only those above RemoveAll need more than
+  // DeleteNode does.
   void DeletePlace(Node* place) {
     while (!place->preArcs.empty()) RemoveArc(place->preArcs[0].node, place);
     while (!place->postArcs.empty()) RemoveArc(place, place->postArcs[0].node);
-    for (Node* transition : net_.Transitions()) {
+    for (Node* transition : heavyConditions_) {
       BagRemove(transition->conditions, place, WholeCell);
     }
     net_.DeleteNode(place);
+  }
+  void NoteHeavyConditions() {
+    for (Node* transition : net_.Transitions()) {
+      for (const BagCell& cell : transition->conditions) {
+        if (cell.count > RemoveAll) {
+          heavyConditions_.push_back(transition);
+          break;
+        }
+      }
+    }
   }
 
   Node* FindOrCreate(uint32_t number, bool isPlace) {
@@ -307,16 +321,16 @@ class NetReader {
 
   // The condition arcs: entries "place:count " closed by ';'. A malformed
   // entry gives " Bag error!" and is skipped; a bag that is not closed before
-  // the line ends gives it too and ends there, so that it cannot swallow the
-  // transitions of the next lines.
+  // the line or the input ends gives it too and ends there, so that it cannot
+  // swallow the transitions of the next lines.
   void ReadConditions(Bag& bag) {
     BagRelease(bag);
     for (;;) {
       const Dialogue::Number entry = Number();
       if (!entry.ok || entry.terminator != ':') {
-        if (entry.terminator == ';' || entry.terminator == 0) return;
+        if (entry.terminator == ';') return;
         BagError();
-        if (entry.terminator == EOL) return;
+        if (IsLineEnd(entry.terminator)) return;
         continue;
       }
       Node* place = Acceptable(entry.value) ? net_.FindNode(entry.value, true) : nullptr;
@@ -416,8 +430,9 @@ class NetReader {
   Dialogue& dlg_;
   Net& net_;
   bool coloured_;
-  bool sectionEnded_ = false;  // the place lines are over
-  bool ended_ = false;         // the input has ended
+  std::vector<Node*> heavyConditions_;  // transitions with a condition count above RemoveAll
+  bool sectionEnded_ = false;           // the place lines are over
+  bool ended_ = false;                  // the input has ended
 };
 
 }  // namespace

@@ -67,7 +67,6 @@ struct PackLayout {
   std::vector<uint8_t> width;
   std::vector<uint8_t> shift;
   std::vector<uint32_t> word;
-  std::vector<uint32_t> wordOf;  // the same, as read by Pack
   std::vector<uint32_t> mask32;
   std::size_t words = 1;
 
@@ -86,7 +85,6 @@ struct PackLayout {
       bit += widths[i];
     }
     words = std::size_t{w} + 1;
-    wordOf = word;
     mask32.resize(widths.size());
     for (std::size_t i = 0; i < widths.size(); ++i) mask32[i] = static_cast<uint32_t>(Mask(i));
   }
@@ -94,18 +92,18 @@ struct PackLayout {
   // Packs v into out; false (out incomplete) when an entry does not fit.
   // Fields are laid out word after word, so one register collects a word.
   bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
-    uint64_t word = 0, overflow = 0;
+    uint64_t collected = 0, overflow = 0;
     uint32_t w = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (wordOf[i] != w) {
-        out[w] = word;
-        word = 0;
-        w = wordOf[i];
+      if (word[i] != w) {
+        out[w] = collected;
+        collected = 0;
+        w = word[i];
       }
       overflow |= v[i] & ~mask32[i];
-      word |= uint64_t{v[i]} << shift[i];
+      collected |= uint64_t{v[i]} << shift[i];
     }
-    out[w] = word;
+    out[w] = collected;
     return overflow == 0;
   }
   uint32_t Get(const uint64_t* in, std::size_t i) const {

@@ -199,6 +199,9 @@ bool ComputeGraph(Session& session, FiringContext& firing, ComputedGraph& graph)
   if (graph.results.graphComputed) DiscardGraph(session, firing, graph);
   Dialogue& dlg = session.dlg;
   WriteHeading(dlg, session.options);
+  // The stubborn reduction's goal mode (none) is set by its module when it
+  // takes part; the diamond reduction is requested from the firing rule.
+  firing.SetDiamondRequest(session.options.diamondReduction);
   firing.PrepareFiring(session.net);
   if (!firing.FiringInitialised()) return false;
   Predicate bad;

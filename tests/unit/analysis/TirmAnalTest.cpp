@@ -303,12 +303,12 @@ void SharedPrePlace(Fixture& f) {
 TEST(StaticConflicts, SharedPrePlacesAreListedBothWays) {
   Fixture f;
   SharedPrePlace(f);
-  const std::vector<StaticConflict> conflicts = ComputeStaticConflicts(f.session);
-  ASSERT_EQ(conflicts.size(), 2u);
-  EXPECT_EQ(conflicts[0].transition, 1);
-  EXPECT_EQ(conflicts[0].partners, std::vector<uint16_t>{2});
-  EXPECT_EQ(conflicts[1].transition, 2);
-  EXPECT_EQ(conflicts[1].partners, std::vector<uint16_t>{1});
+  EXPECT_TRUE(HasStaticConflicts(f.session.net));
+  const std::vector<std::vector<uint32_t>> partners = {{2}, {1}, {}};
+  for (NodeNumber t = 1; t <= 3; ++t) {
+    const NodeSet set = StaticConflictPartners(*f.Trans(t));
+    EXPECT_EQ(std::vector<uint32_t>(set.begin(), set.end()), partners[t - 1]) << t;
+  }
 
   StaticConflicts(f.session, false, true);
   EXPECT_EQ(f.Written(),

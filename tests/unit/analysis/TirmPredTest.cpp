@@ -300,6 +300,7 @@ TEST_F(PredicateFiles, WrongNamedFilesEndTheReadingAtOnce) {
       {"cut short", "predicate for net:   7 BN\r\n" + conj + "m + p1.alp", false},
       {"no end mark", "predicate for net:   7 BN\r\n" + conj + atom, false},
       {"no conjunction line", "predicate for net:   7 BN\r\n" + atom + "@\r\n", false},
+      {"no conjunction at all", "predicate for net:   7 BN\r\n@\r\n", false},
       {"conjunction number not ending its line",
        "predicate for net:   7 BN\r\nConjunction nr:  1 x\r\n" + atom + "@\r\n", false},
       {"empty file", "", false},
@@ -339,14 +340,6 @@ TEST_F(PredicateFiles, MissingNamedFile) {
   Predicate p;
   EXPECT_FALSE(Read(p, "none.pdc"));
   EXPECT_NE(Terminal().find(": file not found"), std::string::npos);
-}
-
-TEST_F(PredicateFiles, AnEmptyPredicateReadsBack) {
-  Start("");
-  AddFile("e.pdc", "predicate for net:   7 BN\r\n@\r\n");
-  Predicate p;
-  EXPECT_TRUE(Read(p, "e.pdc"));
-  EXPECT_TRUE(p.Empty());
 }
 
 TEST_F(PredicateFiles, AWrongChosenFileAsksForAnother) {
@@ -395,6 +388,7 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   const std::string t = Terminal();
   EXPECT_NE(t.find("Please, give the conjunction nr.  1"), std::string::npos);
   EXPECT_NE(t.find("Please, give the conjunction nr.  3"), std::string::npos);
+  EXPECT_NE(t.find(": lower bound = 2    upper bound = 4"), std::string::npos) << t;
   EXPECT_NE(t.find("Token atoms:"), std::string::npos);
   EXPECT_EQ(t.find("Time atoms:"), std::string::npos);
   EXPECT_NE(t.find("oo"), std::string::npos);
@@ -425,6 +419,24 @@ TEST_F(PredicateFiles, TerminalDialogue) {
   uint32_t number = 0;
   EXPECT_TRUE(EvaluatePredicate(p, session_->net, number));
   EXPECT_EQ(number, 1u);
+}
+
+TEST_F(PredicateFiles, TerminalDialogueWithColours) {
+  // Colour 2 of coloured place 5 in [1,3]; the place colour's echo ends its
+  // line before the bounds.
+  Start("!5\n2\n1\n3\nNqNN", true);
+  Predicate p;
+  EXPECT_TRUE(Read(p, ""));
+  const std::string t = Terminal();
+  EXPECT_NE(t.find(":\nlower bound = 1    upper bound = 3"), std::string::npos) << t;
+  ASSERT_EQ(p.Conjunctions().size(), 1u);
+  ASSERT_EQ(p.Conjunctions()[0].atoms.size(), 1u);
+  const PredicateAtom& a = p.Conjunctions()[0].atoms[0];
+  EXPECT_EQ(a.place, 12);
+  EXPECT_EQ(a.colouredPlace, 5);
+  EXPECT_EQ(a.colourPosition, 2u);
+  EXPECT_EQ(a.lower, 1u);
+  EXPECT_EQ(a.upper, 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "PlainNet.h"
 #include "Session.h"
 #include "firing/TirmFire.h"
+#include "netio/TirmIO.h"
 #include "shell/Console.h"
 #include "statespace/TirmRG.h"
 
@@ -124,6 +125,64 @@ TEST(ComputeGraph, MemoryExhaustionEndsWithTheReport) {
   for (ArcIndex i = 1; i <= run.graph.store.ArcCount(); ++i)
     ASSERT_LE(run.graph.store.ArcOf(i).target, run.graph.store.StateCount());
   DiscardGraph(run.session, run.firing, run.graph);
+}
+
+}  // namespace
+}  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// p1 -t1-> p2 -t2-> p1 with one token, t1 after 2 to 3 time units, t2 at
+// once or later. The token on p3 never moves (t3 also needs the empty p4):
+// its clock ages by the delays up to its stop time 5.
+CompiledNet TimedCycle() {
+  testing::PlainNet plain;
+  plain.placeNumbers = {1, 2, 3, 4};
+  plain.initial = {1, 0, 1, 0};
+  for (uint32_t t = 1; t <= 3; ++t) plain.Index(t);
+  plain.pre[0] = {{0, 1}};
+  plain.post[0] = {{1, 1}};
+  plain.pre[1] = {{1, 1}};
+  plain.post[1] = {{0, 1}};
+  plain.pre[2] = {{2, 1}, {3, 1}};
+  CompiledNet net = Compile(plain);
+  net.preEft = {2, 0, 5, 0};
+  net.preLft = {3, Infinite32, Infinite32, Infinite32};
+  return net;
+}
+
+TEST(ComputeGraph, TimedStatesKeepTheirClocksAndDelays) {
+  ScriptConsole console("NNN");
+  Session session(console, std::filesystem::temp_directory_path());
+  session.dlg.EnableTerminal(true);
+  session.options.arcTimed = true;
+  FiringContext firing(session.dlg, session.options);
+  firing.PrepareFiring(TimedCycle());
+  ASSERT_TRUE(firing.FiringInitialised());
+  ComputedGraph graph;
+  ASSERT_TRUE(ComputeGraph(session, firing, graph));
+  const GraphStore& store = graph.store;
+  EXPECT_TRUE(store.Timed());
+  const std::string& out = console.Output();
+  for (const char* line : {"States generated: 7", "Markings: 2     Clock positions: 4",
+                           "Arcs generated:  7", "The following transitions are dead",
+                           "The net has dead transitions at the initial marking."})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  // The states alternate between the two markings while the clock of p3
+  // grows 0, 2, 4 and stops at 5; state 7 leads back to state 6.
+  const std::vector<uint32_t> p3Clock = {0, 2, 2, 4, 4, 5, 5};
+  std::vector<uint32_t> marking(4), clocks(4);
+  for (StateNumber s = 1; s <= store.StateCount(); ++s) {
+    store.LoadState(s, marking, clocks);
+    EXPECT_EQ(marking[0], s % 2) << s;
+    EXPECT_EQ(clocks[2], p3Clock[s - 1]) << s;
+    EXPECT_EQ(store.FindState(store.MarkingOf(s), store.ClocksOf(s)), s);
+    EXPECT_EQ(store.StateDelay(s), s % 2 == 1 ? 2u : 0u) << s;
+  }
+  EXPECT_EQ(store.StatesWithMarking(store.MarkingOf(2)), (std::vector<StateNumber>{2, 4, 6}));
+  EXPECT_EQ(store.ArcOf(7).target, 6u);
+  DiscardGraph(session, firing, graph);
 }
 
 }  // namespace

@@ -362,8 +362,8 @@ TEST(FoldNet, ByHand) {
       "ab\n"  // place 1: 5 and 9 (7 is no place)
       "x"     // nothing given: asked again
       "2\n\n"
-      "N"  // refused: asked again
-      "2@"
+      "N"       // refused: asked again
+      "2@7\n@"  // '@' after a number only ends that number
       "Y"
       "cd\n"  // place 2: 2
       "4 1 ."

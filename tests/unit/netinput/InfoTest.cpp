@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestDialogue.h"
 #include "netio/TirmIOInput.h"
 
@@ -103,6 +105,65 @@ TEST(ShowNodeInfo, TransitionsThenPlaces) {
   EXPECT_NE(shown.find("Show the places too? Y/N Y"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Select? Y/N N"), std::string::npos);
   EXPECT_NE(shown.find("place nr.      1."), std::string::npos);
+}
+
+// Coloured place 1 "cp" (colours a with two tokens, b), coloured place 2 "q"
+// (colour u), coloured transition 3 "ct" (colours x, y) and coloured
+// transition 4 "cz" (colour z, no conditions or signals): a -> x, b -2-> x,
+// b -> y, x -3-> u, y tests u with 1 and receives a signal from x.
+void SmallColouredNet(Net& net) {
+  Node* a = AddNode(net, 1, true, "a");
+  Node* b = AddNode(net, 2, true, "b");
+  Node* u = AddNode(net, 3, true, "u");
+  Node* x = AddNode(net, 1, false, "x");
+  Node* y = AddNode(net, 2, false, "y");
+  Node* z = AddNode(net, 3, false, "z");
+  a->marking = 2;
+  net.SetArc(a, x, 1);
+  net.SetArc(b, x, 2);
+  net.SetArc(b, y, 1);
+  net.SetArc(x, u, 3);
+  BagAdd(y->conditions, u, 1);
+  ListInsert(x, y->signals);
+  auto fold = [&](bool isPlace, uint32_t number, const char* name, std::vector<Node*> members) {
+    auto agg = Net::NewAggregate(number, static_cast<uint32_t>(members.size()));
+    agg->name = MakeName(name);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      agg->members[i] = members[i];
+      members[i]->aggregate = agg.get();
+    }
+    net.InsertAggregate(isPlace, std::move(agg));
+  };
+  fold(true, 1, "cp", {a, b});
+  fold(true, 2, "q", {u});
+  fold(false, 3, "ct", {x, y});
+  fold(false, 4, "cz", {z});
+}
+
+TEST(ShowNodeInfo, ColouredLayouts) {
+  ScriptedInput in("YN", 'C');  // the places too, all of them
+  SmallColouredNet(in.net);
+  ShowNodeInfo(in.dlg, in.net, in.options, false, true, false);
+  const std::string transitions =
+      "\nTransition:  3." + Pad("ct") + "\nColours (2): x, y" +
+      "\nCondition arcs exist at colour 2." + Pad("y") + " from/to place;color:" + "\n   2." +
+      Pad("q") + ";1." + Pad("u") + ";    multiplicity: 1" + "\nSignal arcs to colour 2." +
+      Pad("y") + " come from transition;color:" + "\n        3." + Pad("ct") + ";1." + Pad("x") +
+      "," + "\nPRE-places:" + "\n   1." + Pad("cp") + ";1." + Pad("a") + "\n" +
+      std::string(22, ' ') + "2." + Pad("b") + "\nPOST-places:" + "\n   2." + Pad("q") + ";1." +
+      Pad("u") + "\n" + "\nTransition:  4." + Pad("cz") + "\nColours (1): z" +
+      "\nThere are no condition arcs." + "\nThere are no incoming signal arcs." +
+      "\nPRE-places:" + "\nPOST-places:" + "\n\n";
+  const std::string places =
+      "\nPlace:       1." + Pad("cp") + "\nColours (2): a, b" + "\nMarking:     2*[1.a]" +
+      "\nPRE-transitions:" + "\nPOST-transitions:" + "\n   3." + Pad("ct") + ";1." + Pad("x") +
+      ":  1*[1.a] +  2*[2.b]" + "\n" + std::string(22, ' ') + "2." + Pad("y") + ":  1*[2.b]" +
+      "\n" + "\nPlace:       2." + Pad("q") + "\nColours (1): u" + "\nMarking:     zero" +
+      "\nPRE-transitions:" + "\n   3." + Pad("ct") + ";1." + Pad("x") + ":  3*[1.u]" +
+      "\nPOST-transitions:" + "\n\n";
+  const std::string questions = std::string(31, '.') + "Show the places too? Y/N Y\n" +
+                                std::string(44, '.') + "Select? Y/N N\n";
+  EXPECT_EQ(in.Shown(), transitions + questions + places);
 }
 
 TEST(ShowNetInfo, BlackAndColoured) {

@@ -46,6 +46,7 @@ TEST(AskNodeColoured, ChoosesAggregateAndColour) {
   agg->name = MakeName("cp");
   for (uint32_t i = 0; i < 3; ++i) {
     agg->members[i] = AddNode(in.net, 10 + i, true, i == 2 ? "blue" : "c");
+    agg->members[i]->aggregate = agg.get();
   }
   Aggregate* a = in.net.InsertAggregate(true, std::move(agg));
   NodeChoice choice = AskNode(in.dlg, in.net, in.options, true, true);
@@ -65,6 +66,13 @@ TEST(AskNodeColoured, ChoosesAggregateAndColour) {
   choice = AskNode(in.dlg, in.net, in.options, true, true);
   EXPECT_EQ(choice.aggregate, 2u);
   EXPECT_EQ(choice.colour, AllColours);
+
+  // A colour whose node was deleted cannot be chosen: asked again.
+  in.net.DeleteNode(in.net.FindNode(11, true));
+  in.console.AddKeys("2\n2\n2\n1\n");
+  choice = AskNode(in.dlg, in.net, in.options, true, true);
+  EXPECT_EQ(choice.node, 10u);
+  EXPECT_EQ(choice.colour, 1u);
 }
 
 // --- InputNode -------------------------------------------------------------
@@ -94,6 +102,26 @@ TEST(InputNode, LineWrittenWhenTheLastAnswerCarriedANumber) {
   EXPECT_EQ(in.net.ArcWeight(p, in.net.FindNode(4, false)), 1u);
   // the current output is the terminal here
   EXPECT_TRUE(in.ShowedText("\n  3 2    1 2:2 , 4 \n")) << in.console.Output();
+}
+
+TEST(InputNode, LineContinuedAfterEveryTenthItem) {
+  struct Case {
+    uint32_t preArcs;  // transitions 1.. before the post-arc to transition 20
+    std::string line;
+  };
+  const Case cases[] = {
+      {8, "\n  1 0    1 2 3 4 5 6 7 8 , 20 \n"},
+      {9, "\n  1 0    1 2 3 4 5 6 7 8 9 , 20 <\n     \n"},
+      {10, "\n  1 0    1 2 3 4 5 6 7 8 9 10 <\n     , 20 \n"},
+  };
+  for (const Case& c : cases) {
+    std::string keys = "1\n\n";
+    for (uint32_t t = 1; t <= c.preArcs; ++t) keys += std::to_string(t) + "\n\n";
+    keys += "Q20Q\n";
+    ScriptedInput in(keys);
+    EXPECT_FALSE(InputNode(in.dlg, in.net, true));
+    EXPECT_TRUE(in.ShowedText(c.line)) << in.console.Output();
+  }
 }
 
 TEST(InputNode, EndsAndOverwrites) {
