@@ -71,7 +71,12 @@ GraphStore::GraphStore() : blocks_(std::make_unique<Blocks>()) {
   blocks_->budget.limit = memoryLimit_;
 }
 
-GraphStore::~GraphStore() = default;
+// The vectors give their memory back to the budget, which the blocks hold.
+GraphStore::~GraphStore() {
+  ClearGraphStore();
+  markings_.SetBudget(nullptr);
+  clocks_.SetBudget(nullptr);
+}
 
 void GraphStore::SetMemoryLimit(std::size_t bytes) {
   memoryLimit_ = bytes;

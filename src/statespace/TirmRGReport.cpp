@@ -8,6 +8,7 @@
 
 #include "Session.h"
 #include "firing/TirmFire.h"
+#include "netio/TirmIOValues.h"
 #include "statespace/TirmProp.h"
 #include "statespace/TirmRG.h"
 
@@ -131,27 +132,22 @@ void ComputeWidths(ReportContext& c) {
   c.r.transitionColumnWidth = ColumnWidth(largestTransition);
 }
 
-// The node table of the places with one row: a head of place numbers and
-// the row of values, lines broken after as many columns as fit.
+// The node table of the places with the row of values (dense), in the place
+// column width.
 void WritePlaceTable(ReportContext& c, const char* title, const char* rowTitle,
                      std::span<const uint32_t> values) {
-  Dialogue& dlg = c.dlg;
+  std::vector<uint32_t> byNumber;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const uint32_t number = c.net.placeNumbers[k];
+    if (byNumber.size() <= number) byNumber.resize(number + 1, 0);
+    byNumber[number] = values[k];
+  }
   const uint32_t width = c.r.placeColumnWidth;
-  const uint32_t perLine = std::max<uint32_t>(1, (dlg.LineLength() - 6) / width - 1);
-  auto row = [&](const char* head, const char* continuation, auto value) {
-    dlg.OutLn();
-    dlg.OutText(head);
-    for (std::size_t k = 0; k < c.net.placeNumbers.size(); ++k) {
-      if (k > 0 && k % perLine == 0) {
-        dlg.OutLn();
-        dlg.OutText(continuation);
-      }
-      dlg.OutNumber(value(k), width);
-    }
-  };
-  row(title, "     ", [&](std::size_t k) { return c.net.placeNumbers[k]; });
-  row((std::string(rowTitle) + ":").c_str(), "    :", [&](std::size_t k) { return values[k]; });
-  dlg.OutLn();
+  const uint32_t perLine =
+      WriteNodeTableHeader(c.dlg, c.session.net, c.options, title, "     ", width, true);
+  WriteNodeTableRow(c.dlg, c.session.net, c.options, rowTitle, "    :", width, byNumber, 'V', true,
+                    0, 0, perLine);
+  c.dlg.OutLn();
 }
 
 void WriteUnboundedness(ReportContext& c) {

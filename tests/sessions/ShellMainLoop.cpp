@@ -227,11 +227,13 @@ TEST(ShellBadInput, EndOfKeysEndsTheSessionWithACompleteReport) {
 TEST(ShellBadInput, UncreatableReportLeavesTheOutputOnTheTerminal) {
   SessionHarness h;
   std::filesystem::create_directory(h.Dir() / "SESSION.vrk");
-  // '!' takes the terminal at the name dialogue; S cannot open the report
-  // and '!' again gives up; then quit.
-  EXPECT_EQ(h.Run("!S!kQ\n"), 0);
+  // The menu takes the first key at once; S cannot open the report and '!'
+  // gives up; then quit.
+  EXPECT_EQ(h.Run("S!kQ\n"), 0);
   const std::string& shown = h.Terminal();
-  EXPECT_NE(shown.find(" open erroroutput file > net00.vrk"), std::string::npos);
+  EXPECT_NE(shown.find(std::string(71, ' ') + " open errorQuillon session report:"),
+            std::string::npos);
+  EXPECT_EQ(shown.find("output file >"), std::string::npos);
   EXPECT_NE(shown.find(" can not open infile"), std::string::npos);
   EXPECT_NE(shown.find("Quillon session report:\nCurrent net options are:"), std::string::npos);
   EXPECT_NE(shown.find("End of Analyser session.\n"), std::string::npos);
