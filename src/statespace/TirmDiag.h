@@ -200,6 +200,8 @@ class GraphStore {
  private:
   struct Blocks;
   bool CheckStored(MarkingNumber n) const;
+  // Marking n in a scratch vector of the store (valid until the next call).
+  const std::vector<uint32_t>& Unpacked(MarkingNumber n) const;
 
   Messages messages_;
   std::vector<uint16_t> placeNumbers_;
@@ -210,6 +212,7 @@ class GraphStore {
   VectorStore markings_;
   VectorStore clocks_;
   std::vector<uint32_t> capacities_;
+  mutable std::vector<uint32_t> compareScratch_;
   std::vector<StateNumber> deadStates_;
   std::vector<uint16_t> firedTransitions_;
   uint32_t stateCount_ = 0;
