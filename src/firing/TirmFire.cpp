@@ -383,8 +383,10 @@ bool FiringContext::HasConcession(uint32_t t, bool timeTest, uint32_t delay,
     const PlaceWeight arc = net_.preArcs[i];
     if (tokens[arc.place] < arc.weight) return false;
     if (timeTest && timed_) {
+      // an unbounded lft has no upper bound, however long the token waited
       const uint64_t age = uint64_t{clocks[arc.place]} + delay;
-      if (age < net_.preEft[i] || age > net_.preLft[i]) return false;
+      const uint32_t lft = net_.preLft[i];
+      if (age < net_.preEft[i] || (lft != InfiniteDelay && age > lft)) return false;
     }
   }
   for (const auto& arc : net_.Conditions(t))

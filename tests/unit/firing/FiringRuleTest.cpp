@@ -421,6 +421,20 @@ TEST_F(TimedFiring, ATokenPastEveryLftMakesTheStateDead) {
   EXPECT_TRUE(firing.FiringInitialised());
 }
 
+// A clock at the top of the 32-bit range plus the delay of another arc
+// passes the end of the range; an unbounded lft still lets the token fire.
+TEST_F(TimedFiring, AnUnboundedLftHoldsBeyondThe32BitRange) {
+  CompiledNetBuilder b;
+  b.Place(1, 1, InfiniteDelay);
+  b.Place(2, 1, 0);
+  b.Transition(1);
+  b.Pre(1, 1);
+  b.Pre(2, 1);
+  b.ArcTime(2, 1, 100, InfiniteDelay);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1}}));
+  EXPECT_EQ(delay, 100u);
+}
+
 TEST_F(TimedFiring, UnmarkedPlacesStartWithClockZero) {
   CompiledNetBuilder b;
   b.Place(1, 0, 7);
