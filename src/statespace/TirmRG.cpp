@@ -147,6 +147,7 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   settings.unboundednessTest = unboundednessTest;
   settings.interrupt = [&] { return PollInterrupt(session, graph); };
   settings.progress = [&dlg](uint32_t states) { ShowProgress(dlg, states); };
+  if (session.options.symmetricalReduction) settings.findSymmetric = graph.reductions.findSymmetric;
   if (session.options.useBadPredicate)
     settings.isBad = [&bad](std::span<const uint32_t> m, std::span<const uint32_t> c) {
       uint32_t number = 0;
