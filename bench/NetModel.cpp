@@ -243,6 +243,30 @@ void BM_BagMerges(benchmark::State& state) {
 }
 BENCHMARK(BM_BagMerges);
 
+// The colour positions of every node of a net folded into one coloured
+// place and one coloured transition (10,000 colours each), as the firing
+// code and the coloured displays ask for them.
+void BM_ColourPositions(benchmark::State& state) {
+  Net net;
+  Build(net, false);
+  for (bool isPlace : {true, false}) {
+    std::vector<Node*> members = net.NodeVector(isPlace);
+    auto aggregate = Net::NewAggregate(1, static_cast<uint32_t>(members.size()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      aggregate->members[i] = members[i];
+      members[i]->aggregate = aggregate.get();
+    }
+    net.InsertAggregate(isPlace, std::move(aggregate));
+  }
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (Node* t : net.Transitions()) sum += t->aggregate->PositionOf(t);
+    for (Node* p : net.Places()) sum += net.FindColour(true, p->number).colour;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ColourPositions)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tirm
 

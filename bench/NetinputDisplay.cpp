@@ -77,6 +77,25 @@ void BM_ShowAllPlaces(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowAllPlaces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The node list of every place colour after folding to one coloured place,
+// with aggregate and colour names, as the analyses write it.
+void BM_ColouredNodeList(benchmark::State& state) {
+  Net net;
+  BuildNet(net);
+  ScriptConsole folding("A");
+  Dialogue foldDialogue(folding, ".");
+  FoldNet(foldDialogue, net, NetOptions{});
+  const NodeSet all = net.NumberSet(true);
+  for (auto _ : state) {
+    ScriptConsole console("");
+    Dialogue dlg(console, ".");
+    dlg.EnableTerminal(true);
+    NodeSetWriteNodes(dlg, net, true, true, true, true, all, 3, 0);
+    benchmark::DoNotOptimize(console.Output().size());
+  }
+}
+BENCHMARK(BM_ColouredNodeList)->Unit(benchmark::kMillisecond);
+
 // Places 1..n, each with one pre-arc and one post-arc, names by Enter.
 void BM_InputSESystem(benchmark::State& state) {
   const uint32_t n = static_cast<uint32_t>(state.range(0));

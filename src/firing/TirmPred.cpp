@@ -209,8 +209,6 @@ class PredicateFileReader {
   FileVerdict Read(Predicate& predicate) {
     if (!Header()) return FileVerdict::Wrong;
     char c = dlg_.ReadChar();
-    // A file of the empty predicate has no conjunction at all.
-    if (c == '@') return FileVerdict::Read;
     if (c != 'C') return FileVerdict::Wrong;
     for (;;) {
       PredicateConjunction conjunction;

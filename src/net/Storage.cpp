@@ -208,7 +208,6 @@ void BagMerge(const Bag& a, const Bag& b, Both both, OnlyA onlyA, OnlyB onlyB) {
 }  // namespace
 
 void BagAdd(Bag& bag, Node* node, uint32_t n) {
-  if (n == 0) return;
   auto& cells = bag.Cells();
   auto at = BagFind(cells, Key(node));
   if (at != cells.end() && Key(at->node) == Key(node)) {
@@ -245,7 +244,8 @@ void BagSet(Bag& bag, Node* node, uint32_t n) {
 }
 
 bool BagHas(const Node* node, const Bag& bag) {
-  return BagCount(node, bag) != 0;
+  auto at = BagFind(bag, Key(node));
+  return at != bag.end() && Key(at->node) == Key(node);
 }
 
 uint32_t BagCount(const Node* node, const Bag& bag) {

@@ -123,7 +123,9 @@ void NodeSetPoolFlush();            // kept for callers; sets hold no pool
 void NodeSetWrite(Dialogue& dlg, const NodeSet& set, uint32_t label, uint32_t widthCode);
 
 // ---------------------------------------------------------------------------
-// Bag: cells {node, count} in ascending node number, counts never 0.
+// Bag: cells {node, count} in ascending node number. Counts are above 0,
+// except that adding 0 for an absent node inserts a cell of count 0 (a
+// condition arc of multiplicity 0 is kept as it was read or typed).
 
 struct BagCell {
   Node* node = nullptr;
@@ -149,7 +151,7 @@ class Bag {
   std::vector<BagCell> cells_;
 };
 
-// Adds n to node's count (inserting the cell in order); n = 0 adds nothing.
+// Adds n to node's count (inserting the cell in order, also for n = 0).
 // A count that would pass 4294967295 stays there.
 void BagAdd(Bag& bag, Node* node, uint32_t n);
 // Subtracts n; the cell goes when n is at least its count (RemoveAll always).

@@ -58,9 +58,18 @@ Node::Node(NodeNumber number, bool isPlace)
     : name(BlankName()), number(number), aggregate(nullptr), isPlace(isPlace) {}
 
 uint32_t Aggregate::PositionOf(const Node* node) const {
-  auto at = std::find(members.begin(), members.end(), node);
-  return node != nullptr && at != members.end() ? static_cast<uint32_t>(at - members.begin()) + 1
-                                                : 0;
+  if (node == nullptr) return 0;
+  const uint32_t hint = node->colourHint;
+  if (hint >= 1 && hint <= MemberCount() && members[hint - 1] == node) return hint;
+  // One walk from the end notes every member's (first) position.
+  uint32_t position = 0;
+  for (uint32_t i = MemberCount(); i >= 1; --i) {
+    Node* member = members[i - 1];
+    if (member == nullptr) continue;
+    member->colourHint = i;
+    if (member == node) position = i;
+  }
+  return position;
 }
 
 // ---------------------------------------------------------------------------

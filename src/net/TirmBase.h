@@ -32,6 +32,8 @@ struct Node {
   Bag preArcs;           // nodes of the other kind with an arc into this node
   Bag postArcs;          // nodes of the other kind with an arc from this node
   Aggregate* aggregate;  // the coloured node this node is a colour of, or null
+  // Where Aggregate::PositionOf last saw the node (checked before use).
+  mutable uint32_t colourHint = 0;
   bool isPlace;
 
   // place
@@ -72,7 +74,9 @@ struct Aggregate {
   std::vector<Node*> members;
 
   uint32_t MemberCount() const { return static_cast<uint32_t>(members.size()); }
-  // Position (from 1) of node among the members; 0 when it is none of them.
+  // Position (from 1) of node among the members (its first one); 0 when it
+  // is none of them. Constant time when the members have not changed since
+  // the last walk, which notes every member's position.
   uint32_t PositionOf(const Node* node) const;
 };
 using AggregateList = std::vector<std::unique_ptr<Aggregate>>;
@@ -214,7 +218,7 @@ class Net {
 
   // --- signals
   // The signal closure; "No space for signals" (terminal) and no table when
-  // memory runs out or the net has no transitions.
+  // memory runs out. A net without transitions gives an empty table.
   std::optional<SignalTable> SignalClosure(Dialogue& dlg) const;
   // The same without the dialogue: throws std::bad_alloc.
   SignalTable ComputeSignalClosure() const;

@@ -7,8 +7,8 @@
 
 namespace tirm {
 
+// A net without transitions has an empty table: no failure.
 std::optional<SignalTable> Net::SignalClosure(Dialogue& dlg) const {
-  if (TransitionCount() == 0) return std::nullopt;
   try {
     return ComputeSignalClosure();
   } catch (const std::bad_alloc&) {

@@ -499,10 +499,9 @@ char ReadTerm(Dialogue& dlg, const std::string& offered, Term& term, bool& ok) {
   Dialogue::Number n = ReadNumberChecked(dlg);
   char after = UpperLetter(n.terminator);
   term = Term{};
-  if (n.ok)
-    term.weight = n.value;
-  else if (IsKey(after, 'Q'))
-    return 'Q';
+  // Q or '@' ends the expression early, also straight after a multiplicity
+  if (IsKey(after, 'Q') || after == '@') return 'Q';
+  if (n.ok) term.weight = n.value;
   if (after != '*') dlg.TermChar('*');
   dlg.TermChar('(');
   if (offered.find(after) != std::string::npos)
@@ -587,7 +586,7 @@ void InputColourBag(Dialogue& dlg, Net& net, bool pre, Aggregate& place, Node* c
   for (;;) {
     Dialogue::Number w = ReadNumberChecked(dlg);
     const char wt = UpperLetter(w.terminator);
-    if (!w.ok && (wt == '@' || wt == 'Q' || wt == 0)) break;
+    if (wt == '@' || wt == 'Q' || wt == 0) break;  // with or without a multiplicity
     const uint32_t weight = w.ok ? w.value : 1;
     if (wt != '*') dlg.TermChar('*');
     Dialogue::Number c = ReadNumberChecked(dlg);

@@ -1,6 +1,7 @@
 #include "netio/TirmIOInput.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -106,14 +107,7 @@ void ShowNameAfterNumber(Dialogue& dlg, const Name& name, bool upToBlank) {
 
 void SetCondition(Node& t, Node* p, uint32_t multiplicity) {
   BagRemove(t.conditions, p, RemoveAll);
-  if (multiplicity > 0) {
-    BagAdd(t.conditions, p, multiplicity);
-    return;
-  }
-  std::vector<BagCell>& cells = t.conditions.Cells();
-  auto at = std::find_if(cells.begin(), cells.end(),
-                         [&](const BagCell& c) { return c.node->number > p->number; });
-  cells.insert(at, BagCell{p, 0});
+  BagAdd(t.conditions, p, multiplicity);
 }
 
 // --- AskNode -----------------------------------------------------------------
@@ -125,8 +119,10 @@ namespace {
 bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   dlg.TermText("     colour = ");
   Dialogue::Number n = ReadNumberChecked(dlg);
-  if (n.ok && n.value >= 1 && n.value <= agg.MemberCount()) {
-    Node* member = agg.members[n.value - 1];
+  // a colour whose node has been deleted is no colour to choose
+  Node* member =
+      n.ok && n.value >= 1 && n.value <= agg.MemberCount() ? agg.members[n.value - 1] : nullptr;
+  if (member != nullptr) {
     ShowNameAfterNumber(dlg, member->name, false);
     choice = {agg.number, member->number, n.value, &agg, member};
     return true;
@@ -878,27 +874,40 @@ class ColourPositions {
   std::unordered_map<const Node*, uint32_t> position_;
 };
 
+// Grouped by neighbour (ascending number) and colour; the terms of a group
+// keep the order of the shown node's colours. One sort, so a coloured node
+// with many colours and arcs is shown in n log n.
 std::vector<NeighbourColour> CollectNeighbours(const Aggregate& agg, bool pre) {
-  using Key = std::tuple<uint32_t, const Aggregate*, uint32_t>;
-  std::map<Key, NeighbourColour> found;
-  ColourPositions positions;
+  struct Arc {
+    const Aggregate* aggregate;
+    uint32_t colour;
+    const Node* node;
+    uint32_t weight, shown;
+  };
+  std::vector<Arc> arcs;
   for (uint32_t s = 1; s <= agg.MemberCount(); ++s) {
     const Node* shown = agg.members[s - 1];
     if (shown == nullptr) continue;
     for (const BagCell& cell : pre ? shown->preArcs : shown->postArcs) {
       const Aggregate* other = cell.node->aggregate;
-      if (other == nullptr) continue;
-      const uint32_t colour = positions.Of(cell.node);
-      if (colour == 0) continue;
-      auto [at, fresh] = found.try_emplace(Key{other->number, other, colour},
-                                           NeighbourColour{other, colour, cell.node, {}});
-      at->second.terms.emplace_back(cell.count, s);
+      if (other != nullptr)
+        arcs.push_back({other, other->PositionOf(cell.node), cell.node, cell.count, s});
     }
   }
-  std::vector<NeighbourColour> ordered;
-  ordered.reserve(found.size());
-  for (auto& [key, neighbour] : found) ordered.push_back(std::move(neighbour));
-  return ordered;
+  std::stable_sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
+    if (a.aggregate->number != b.aggregate->number)
+      return a.aggregate->number < b.aggregate->number;
+    if (a.aggregate != b.aggregate) return std::less<const Aggregate*>()(a.aggregate, b.aggregate);
+    return a.colour < b.colour;
+  });
+  std::vector<NeighbourColour> found;
+  for (const Arc& arc : arcs) {
+    if (found.empty() || found.back().aggregate != arc.aggregate ||
+        found.back().colour != arc.colour)
+      found.push_back({arc.aggregate, arc.colour, arc.node, {}});
+    found.back().terms.emplace_back(arc.weight, arc.shown);
+  }
+  return found;
 }
 
 void WriteArcTerms(Dialogue& dlg, const Aggregate& agg, const NeighbourColour& n,

@@ -321,16 +321,16 @@ class NetReader {
 
   // The condition arcs: entries "place:count " closed by ';'. A malformed
   // entry gives " Bag error!" and is skipped; a bag that is not closed before
-  // the line ends gives it too and ends there, so that it cannot swallow the
-  // transitions of the next lines.
+  // the line or the input ends gives it too and ends there, so that it cannot
+  // swallow the transitions of the next lines.
   void ReadConditions(Bag& bag) {
     BagRelease(bag);
     for (;;) {
       const Dialogue::Number entry = Number();
       if (!entry.ok || entry.terminator != ':') {
-        if (entry.terminator == ';' || entry.terminator == 0) return;
+        if (entry.terminator == ';') return;
         BagError();
-        if (entry.terminator == EOL) return;
+        if (IsLineEnd(entry.terminator)) return;
         continue;
       }
       Node* place = Acceptable(entry.value) ? net_.FindNode(entry.value, true) : nullptr;

@@ -222,6 +222,10 @@ bool AskNodeValues(Dialogue& dlg, Net& net, const NetOptions& options,
                    bool ofPlaces) {
   limit = NodeValueLimit(net, limit, ofPlaces);
   EnsureSize(values, limit);
+  // After a wrong file the user is asked: automatic naming would take the
+  // same file again and again.
+  const bool automatic = dlg.Naming().automaticNaming;
+  bool fromFile = false;
   for (;;) {
     NodeSetRelease(selection);
     if (category < AskNot) {
@@ -231,14 +235,17 @@ bool AskNodeValues(Dialogue& dlg, Net& net, const NetOptions& options,
     }
     if (dlg.InputIsTerminal()) {
       AskValuesAtTerminal(dlg, net, options, values, category, selection, texts, limit, ofPlaces);
-      return false;
+      break;
     }
-    const bool fits = ReadNodeValues(dlg, net, values, selection, limit, ofPlaces);
-    if (!fits) dlg.TermText(" wrong file", true);
+    fromFile = ReadNodeValues(dlg, net, values, selection, limit, ofPlaces);
+    if (!fromFile) dlg.TermText(" wrong file", true);
     dlg.CloseFiles(true, false);
-    if (fits) return true;
+    if (fromFile) break;
     category %= AskNot;
+    dlg.Naming().automaticNaming = false;
   }
+  dlg.Naming().automaticNaming = automatic;
+  return fromFile;
 }
 
 uint32_t WriteNodeTableHeader(Dialogue& dlg, const Net& net, const NetOptions& options,

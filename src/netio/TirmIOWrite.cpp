@@ -261,7 +261,7 @@ uint32_t WriteNet(Dialogue& dlg, const Net& net, const NetOptions& options, bool
     dlg.CloseFiles(false, true);
     return 0;
   }
-  WriteNetFile(dlg, net, coloured, places);
+  HaltOnExhaustion(dlg, SetOverflow, [&] { WriteNetFile(dlg, net, coloured, places); });
   dlg.CloseFiles(false, true);
   dlg.OutText("Net written to ");
   dlg.OutText(dlg.OutputName());

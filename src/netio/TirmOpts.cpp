@@ -163,13 +163,15 @@ std::size_t NetOptions::ParseOptionsLine(std::string_view line) {
   LineReader reader(line);
   auto next = [&reader] { return reader.Next(); };
   std::array<uint32_t*, 4> numbers{&lineLength, &maxDepth, &circuitState, &reservedNumber};
+  char terminator = 0;
   for (uint32_t* field : numbers) {
     Dialogue::Number n = Dialogue::ParseNumber(next, [] {});
     if (n.ok) *field = n.value;
+    terminator = n.terminator;
   }
   if (lineLength < 20 || lineLength > 255) lineLength = 80;
-  while (!reader.Ended() && reader.Next() != ':') {
-  }
+  // A line edited by hand may lack the blank before the colon.
+  while (terminator != ':' && !reader.Ended()) terminator = reader.Next();
   char type = reader.Next(), rule = reader.Next(), format = reader.Next();
   tokenType = type == 'C' ? 'C' : 'B';
   firingRule = ValidRule(rule) ? rule : 'N';

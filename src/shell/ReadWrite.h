@@ -220,8 +220,12 @@ Dialogue::Number Dialogue::ParseNumber(Next next, Restart restart) {
       n.terminator = static_cast<char>(c);
       return n;
     }
+    // A number too large for 32 bits stays at the largest value, which every
+    // caller's range check refuses.
     while (c >= '0' && c <= '9') {
-      n.value = n.value * 10u + static_cast<uint32_t>(c - '0');
+      uint32_t digit = static_cast<uint32_t>(c - '0');
+      constexpr uint32_t Largest = 4294967295u;
+      n.value = n.value > (Largest - digit) / 10u ? Largest : n.value * 10u + digit;
       c = static_cast<unsigned char>(next());
     }
     if (c == '?' || c == 8) {

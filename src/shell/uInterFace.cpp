@@ -246,14 +246,15 @@ void Dialogue::CompleteExtension(std::string& name, const std::string& shownDefa
 std::string Dialogue::AskFileName(bool isInput, uint32_t category, bool ask, bool& given) {
   given = true;
   CategoryInfo info = CategoryOf(category);
+  // The report, options and command files keep their own names: an existing
+  // "<net>.vrk" must not receive the options or the report.
+  std::string_view fixed = FixedName(category);
+  if (!ask && !fixed.empty()) return std::string(fixed);
   if (naming_.automaticNaming) {
     std::string automatic = WithExtension(naming_.defaultName, info.extension);
     if (FileExists(automatic)) return automatic;
   }
-  if (!ask) {
-    std::string_view fixed = FixedName(category);
-    return fixed.empty() ? WithExtension(naming_.defaultName, info.extension) : std::string(fixed);
-  }
+  if (!ask) return WithExtension(naming_.defaultName, info.extension);
   naming_.pattern = "*." + std::string(info.extension);
   naming_.heading = std::string(info.heading);
   if (isInput) {
@@ -351,6 +352,10 @@ bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
     }
     lastFileOk_ = false;
     TermText(exists ? " open error" : " can not open ");
+    // The session report has one name, the one every reopening appends to:
+    // a report under another name would lose the results written after the
+    // next reopening, so the output stays on the terminal.
+    if (category == CatSessionReport && !ask) return false;
     ask = true;
     retry.Now();
   }

@@ -71,7 +71,12 @@ GraphStore::GraphStore() : blocks_(std::make_unique<Blocks>()) {
   blocks_->budget.limit = memoryLimit_;
 }
 
-GraphStore::~GraphStore() = default;
+// The vectors give their memory back to the budget, which the blocks hold.
+GraphStore::~GraphStore() {
+  ClearGraphStore();
+  markings_.SetBudget(nullptr);
+  clocks_.SetBudget(nullptr);
+}
 
 void GraphStore::SetMemoryLimit(std::size_t bytes) {
   memoryLimit_ = bytes;
@@ -168,13 +173,13 @@ bool GraphStore::VectorCoversStored(std::span<const uint32_t> vector, MarkingNum
                                     std::vector<std::size_t>* greater) const {
   if (greater) greater->clear();
   if (!CheckStored(n)) return false;
+  const std::vector<uint32_t>& stored = Unpacked(n);
   for (std::size_t i = vector.size(); i-- > 0;) {
-    uint32_t stored = markings_.Entry(n, i);
-    if (vector[i] < stored) {
+    if (vector[i] < stored[i]) {
       if (greater) greater->clear();
       return false;
     }
-    if (vector[i] > stored && greater) greater->push_back(i);
+    if (vector[i] > stored[i] && greater) greater->push_back(i);
   }
   if (greater) std::reverse(greater->begin(), greater->end());
   return true;
@@ -182,9 +187,16 @@ bool GraphStore::VectorCoversStored(std::span<const uint32_t> vector, MarkingNum
 
 bool GraphStore::StoredCoversVector(std::span<const uint32_t> vector, MarkingNumber n) const {
   if (!CheckStored(n)) return false;
+  const std::vector<uint32_t>& stored = Unpacked(n);
   for (std::size_t i = vector.size(); i-- > 0;)
-    if (vector[i] > markings_.Entry(n, i)) return false;
+    if (vector[i] > stored[i]) return false;
   return true;
+}
+
+const std::vector<uint32_t>& GraphStore::Unpacked(MarkingNumber n) const {
+  compareScratch_.resize(placeNumbers_.size());
+  markings_.Load(n, compareScratch_);
+  return compareScratch_;
 }
 
 StateNumber GraphStore::AddState(MarkingNumber marking, ClockNumber clocks,

@@ -4,8 +4,10 @@
 //
 // Vectors are dense: entry i belongs to the i-th place in ascending place
 // number order. Markings (and clock vectors) are packed into a few 64-bit
-// words each, kept in large blocks and found through an open-addressing hash
-// table, so that equal vectors are stored once. Numbers are given in order of
+// words each (a field of a few bits per place, widened when a count needs
+// it) and found through an open-addressing hash table, so that equal vectors
+// are stored once; a vector of one word lives in its table slot alone,
+// longer ones in large blocks. Numbers are given in order of
 // first storage: MarkingNumbers and ClockNumbers 1, 2, 3, ..., StateNumbers
 // 1, 2, 3, ... (state 1 is the initial state), arc indices 1, 2, 3, ...; the
 // arcs of one state occupy consecutive indices in the order of its step list.
@@ -198,6 +200,8 @@ class GraphStore {
  private:
   struct Blocks;
   bool CheckStored(MarkingNumber n) const;
+  // Marking n in a scratch vector of the store (valid until the next call).
+  const std::vector<uint32_t>& Unpacked(MarkingNumber n) const;
 
   Messages messages_;
   std::vector<uint16_t> placeNumbers_;
@@ -208,6 +212,7 @@ class GraphStore {
   VectorStore markings_;
   VectorStore clocks_;
   std::vector<uint32_t> capacities_;
+  mutable std::vector<uint32_t> compareScratch_;
   std::vector<StateNumber> deadStates_;
   std::vector<uint16_t> firedTransitions_;
   uint32_t stateCount_ = 0;

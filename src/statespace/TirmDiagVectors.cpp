@@ -114,38 +114,65 @@ struct PackLayout {
   }
 };
 
+// Vector n lives in one of two forms. With one packed word per vector the
+// table slot holds the word itself and the number (12 bytes) and slotOf
+// tells where vector n's slot is: a lookup never leaves the table and no
+// block keeps a second copy. With more words the vectors lie in blocks, n
+// after n, and a slot holds (hash tag << 32) | number (8 bytes). A slot with
+// number 0 is empty.
 struct VectorStore::Impl {
+  static constexpr std::size_t SlotShift = 18;  // slot indices per block
+
   PackLayout layout;
   std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
   std::vector<Words> blocks;
+  std::vector<Words> slotBlocks;  // uint32_t slot of vector n, inline form
   Words table;
   std::size_t tableMask = 0;
-  bool inlineKeys = false;
-  std::vector<uint64_t> scratch;
-  std::vector<uint64_t> prefetchScratch;
-  std::vector<uint64_t> findScratch;
+  bool inlineKeys = true;
+  std::vector<uint64_t> scratch, prefetchScratch, findScratch, readScratch;
+  const unsigned char* readFrom = nullptr;
 
-  std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
-  std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
-  void SetBlockShift() {
+  void SetLayout(PackLayout l) {
+    layout = std::move(l);
+    inlineKeys = layout.words == 1;
     std::size_t per = std::max<std::size_t>(1, BlockBytes / (8 * layout.words));
     blockShift = static_cast<std::size_t>(std::bit_width(per) - 1);
+    for (auto* v : {&scratch, &prefetchScratch, &findScratch, &readScratch})
+      v->assign(layout.words, 0);
   }
+  std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
+  std::size_t BlockWords() const { return VectorsPerBlock() * layout.words; }
   const uint64_t* At(uint32_t n) const {
     std::size_t k = n - 1;
     return blocks[k >> blockShift].get() + (k & (VectorsPerBlock() - 1)) * layout.words;
   }
   uint64_t* At(uint32_t n) { return const_cast<uint64_t*>(std::as_const(*this).At(n)); }
+  uint32_t& SlotOf(uint32_t n) {
+    const std::size_t k = n - 1;
+    return reinterpret_cast<uint32_t*>(
+        slotBlocks[k >> SlotShift].get())[k & ((1u << SlotShift) - 1)];
+  }
+  uint32_t SlotOf(uint32_t n) const { return const_cast<Impl*>(this)->SlotOf(n); }
+  // The packed words of vector n (valid until the next Read); while the
+  // table is rebuilt the slots are read from the old one.
+  const uint64_t* Read(uint32_t n) {
+    if (!inlineKeys) return At(n);
+    const unsigned char* base =
+        readFrom ? readFrom : reinterpret_cast<const unsigned char*>(table.get());
+    std::memcpy(readScratch.data(), base + std::size_t{SlotOf(n)} * SlotBytes(), 8);
+    return readScratch.data();
+  }
+  std::size_t BytesUsed() const {
+    return blocks.size() * BlockWords() * 8 + slotBlocks.size() * (4u << SlotShift) +
+           (table ? TableBytes() : 0);
+  }
+
   uint64_t Hash(const uint64_t* p) const {
     uint64_t h = 0x9e3779b97f4a7c15ULL;
     for (std::size_t i = 0; i < layout.words; ++i) h = MixWord(h ^ p[i]);
     return h;
   }
-  // The table's slots: with one packed word per vector a slot holds the
-  // word itself and the number (12 bytes), so a lookup never reads the
-  // blocks; otherwise it holds (hash tag << 32) | number (8 bytes). A slot
-  // with number 0 is empty.
-  bool InlineKeys() const { return inlineKeys; }
   std::size_t SlotBytes() const { return inlineKeys ? 12 : 8; }
   const unsigned char* Slot(std::size_t i) const {
     return reinterpret_cast<const unsigned char*>(table.get()) + i * SlotBytes();
@@ -179,6 +206,7 @@ struct VectorStore::Impl {
     if (inlineKeys) {
       std::memcpy(Slot(i), p, 8);
       std::memcpy(Slot(i) + 8, &n, 4);
+      SlotOf(n) = static_cast<uint32_t>(i);
     } else {
       const uint64_t e = ((h >> 32) << 32) | n;
       std::memcpy(Slot(i), &e, 8);
@@ -191,26 +219,46 @@ struct VectorStore::Impl {
     return i;
   }
   std::size_t TableBytes() const { return (tableMask + 1) * SlotBytes(); }
-  // A table of the given number of slots holding vectors 1 .. count.
-  bool Rebuild(std::size_t slots, uint32_t count, MemoryBudget* budget) {
-    const bool inlineNext = layout.words == 1;
-    auto next = TakeWords(budget, (slots * (inlineNext ? 12 : 8) + 7) / 8, true);
+
+  // Room for vector count + 1: a block position or a slot index.
+  bool Reserve(uint32_t count, MemoryBudget* budget) {
+    if (inlineKeys) {
+      if ((std::size_t{count} >> SlotShift) < slotBlocks.size()) return true;
+      auto block = TakeWords(budget, (std::size_t{4} << SlotShift) / 8, false);
+      if (!block) return false;
+      slotBlocks.push_back(std::move(block));
+      return true;
+    }
+    if (std::size_t{count} < blocks.size() * VectorsPerBlock()) return true;
+    auto block = TakeWords(budget, BlockWords(), false);
+    if (!block) return false;
+    blocks.push_back(std::move(block));
+    return true;
+  }
+  // A table of the given number of slots, filled by forEach(insert), which
+  // calls insert(n, packed words of n) for every stored vector; the old
+  // table is still readable through readFrom meanwhile.
+  template <typename ForEach>
+  bool Rebuild(std::size_t slots, MemoryBudget* budget, ForEach forEach) {
+    auto next = TakeWords(budget, (slots * SlotBytes() + 7) / 8, true);
     if (!next) return false;
-    if (budget && table) budget->Give(TableBytes());
+    const std::size_t oldBytes = table ? TableBytes() : 0;
+    const std::size_t oldSlots = table ? tableMask + 1 : 0;
+    Words old = std::move(table);
+    readFrom = reinterpret_cast<const unsigned char*>(old.get());
     table = std::move(next);
     tableMask = slots - 1;
-    inlineKeys = inlineNext;
-    for (uint32_t n = 1; n <= count; ++n) {
-      const uint64_t* p = At(n);
+    forEach(oldSlots, [this](uint32_t n, const uint64_t* p) {
       const uint64_t h = Hash(p);
       std::size_t i = h & tableMask;
       while (NumberAt(i) != 0) i = (i + 1) & tableMask;
       Put(i, p, h, n);
-    }
+    });
+    readFrom = nullptr;
+    if (budget) budget->Give(oldBytes);
     return true;
   }
   bool GrowTable(uint32_t count, MemoryBudget* budget);
-  bool GrowBlocks(uint32_t count, MemoryBudget* budget);
 };
 
 VectorStore::VectorStore() : impl_(std::make_unique<Impl>()) {}
@@ -224,39 +272,45 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
   std::vector<uint8_t> widths(length, 1);
   for (std::size_t i = 0; i < length && i < widthHint.size(); ++i)
     widths[i] = static_cast<uint8_t>(BitsFor(widthHint[i]));
-  impl_->layout.Build(widths);
-  impl_->SetBlockShift();
-  impl_->scratch.assign(impl_->layout.words, 0);
-  impl_->prefetchScratch.assign(impl_->layout.words, 0);
-  impl_->findScratch.assign(impl_->layout.words, 0);
+  PackLayout layout;
+  layout.Build(widths);
+  impl_->SetLayout(std::move(layout));
 }
 
 void VectorStore::Clear() {
   if (budget_) budget_->Give(BytesUsed());
   impl_->blocks.clear();
+  impl_->slotBlocks.clear();
   impl_->table.reset();
   impl_->tableMask = 0;
   count_ = 0;
 }
 
 std::size_t VectorStore::BytesUsed() const {
-  std::size_t tableBytes = impl_->table ? impl_->TableBytes() : 0;
-  return impl_->blocks.size() * impl_->BlockWords() * 8 + tableBytes;
+  return impl_->BytesUsed();
 }
 
 // The table doubles when three quarters are used.
 bool VectorStore::Impl::GrowTable(uint32_t count, MemoryBudget* budget) {
   if (table && (std::size_t{count} + 1) * 4 <= (tableMask + 1) * 3) return true;
-  return Rebuild(table ? (tableMask + 1) * 2 : 1024, count, budget);
-}
-
-bool VectorStore::Impl::GrowBlocks(uint32_t count, MemoryBudget* budget) {
-  Impl& im = *this;
-  if (std::size_t{count} < im.blocks.size() * im.VectorsPerBlock()) return true;
-  auto block = TakeWords(budget, im.BlockWords(), false);
-  if (!block) return false;
-  im.blocks.push_back(std::move(block));
-  return true;
+  return Rebuild(table ? (tableMask + 1) * 2 : 1024, budget,
+                 [&](std::size_t oldSlots, auto insert) {
+                   if (!inlineKeys) {
+                     for (uint32_t n = 1; n <= count; ++n) insert(n, At(n));
+                     return;
+                   }
+                   // The old slots in their order: a sequential read instead of one
+                   // look-up per vector.
+                   for (std::size_t i = 0; i < oldSlots; ++i) {
+                     const unsigned char* slot = readFrom + i * 12;
+                     uint32_t n;
+                     std::memcpy(&n, slot + 8, 4);
+                     if (n == 0) continue;
+                     uint64_t word;
+                     std::memcpy(&word, slot, 8);
+                     insert(n, &word);
+                   }
+                 });
 }
 
 uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
@@ -271,9 +325,9 @@ uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
     const uint64_t h = im.Hash(im.scratch.data());
     std::size_t slot = im.Probe(im.scratch.data(), h);
     if (im.NumberAt(slot) != 0) return im.NumberAt(slot);
-    if (count_ >= MaxCount || !im.GrowBlocks(count_, budget_)) return 0;
+    if (count_ >= MaxCount || !im.Reserve(count_, budget_)) return 0;
     ++count_;
-    std::memcpy(im.At(count_), im.scratch.data(), im.layout.words * 8);
+    if (!im.inlineKeys) std::memcpy(im.At(count_), im.scratch.data(), im.layout.words * 8);
     im.Put(slot, im.scratch.data(), h, count_);
     isNew = true;
     return count_;
@@ -282,7 +336,8 @@ uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
   }
 }
 
-// Widens the fields that v overflows and repacks every stored vector.
+// Widens the fields that v overflows and repacks every stored vector; the
+// store stays as it was when memory runs out.
 bool VectorStore::Widen(std::span<const uint32_t> v) {
   Impl& im = *impl_;
   std::vector<uint8_t> widths = im.layout.width;
@@ -293,32 +348,31 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   PackLayout layout;
   layout.Build(widths);
   Impl next;
-  next.layout = layout;
-  next.SetBlockShift();
+  next.SetLayout(std::move(layout));
+  auto giveBack = [&] {
+    if (budget_) budget_->Give(next.BytesUsed());
+    return false;
+  };
+  // The repacked vectors: in next's blocks, or (inline) in a list of words.
+  std::vector<uint64_t> keys;
+  if (next.inlineKeys) keys.resize(count_);
   std::vector<uint32_t> unpacked(length_);
   for (uint32_t n = 1; n <= count_; ++n) {
-    if (!next.GrowBlocks(n - 1, budget_)) {
-      if (budget_) budget_->Give(next.blocks.size() * next.BlockWords() * 8);
-      return false;
-    }
-    im.layout.Unpack(im.At(n), unpacked);
-    next.layout.Pack(unpacked, next.At(n));
+    if (!next.Reserve(n - 1, budget_)) return giveBack();
+    im.layout.Unpack(im.Read(n), unpacked);
+    next.layout.Pack(unpacked, next.inlineKeys ? &keys[n - 1] : next.At(n));
   }
-  if (im.table && !next.Rebuild(im.tableMask + 1, count_, budget_)) {
-    if (budget_) budget_->Give(next.blocks.size() * next.BlockWords() * 8);
-    return false;
-  }
-  if (budget_)
-    budget_->Give(im.blocks.size() * im.BlockWords() * 8 + (im.table ? im.TableBytes() : 0));
+  if (im.table && !next.Rebuild(im.tableMask + 1, budget_, [&](std::size_t, auto insert) {
+        for (uint32_t n = 1; n <= count_; ++n)
+          insert(n, next.inlineKeys ? &keys[n - 1] : next.At(n));
+      }))
+    return giveBack();
+  if (budget_) budget_->Give(im.BytesUsed());
   im.blocks = std::move(next.blocks);
-  im.layout = std::move(next.layout);
-  im.blockShift = next.blockShift;
+  im.slotBlocks = std::move(next.slotBlocks);
   im.table = std::move(next.table);
   im.tableMask = next.tableMask;
-  im.inlineKeys = next.inlineKeys;
-  im.scratch.assign(im.layout.words, 0);
-  im.prefetchScratch.assign(im.layout.words, 0);
-  im.findScratch.assign(im.layout.words, 0);
+  im.SetLayout(std::move(next.layout));
   ++repacks_;
   return true;
 }
@@ -339,11 +393,11 @@ void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
 }
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {
-  impl_->layout.Unpack(impl_->At(n), out.first(std::min(out.size(), length_)));
+  impl_->layout.Unpack(impl_->Read(n), out.first(std::min(out.size(), length_)));
 }
 
 uint32_t VectorStore::Entry(uint32_t n, std::size_t index) const {
-  return impl_->layout.Get(impl_->At(n), index);
+  return impl_->layout.Get(impl_->Read(n), index);
 }
 
 }  // namespace tirm

@@ -72,7 +72,7 @@ MenuState CurrentMenuState(const NetOptions& options, const GraphListingAccess& 
   m.deadStates = !graph.DeadStates().empty();
   m.badStates = !graph.BadStates().empty();
   m.stubborn = options.stubbornReduction;
-  m.maximalStepsWithDiamonds = options.EffectiveRule() == 'D' && options.diamondReduction;
+  m.maximalStepsWithDiamonds = options.EffectiveRule() == 'N' && options.diamondReduction;
   return m;
 }
 

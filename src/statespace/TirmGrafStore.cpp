@@ -124,7 +124,11 @@ class StoreGraphAccess : public GraphListingAccess {
     session_.properties.ShowProperties(session_.dlg, session_.options, false, true);
   }
   void ShowSessionReport() override { ShowSessionReportFile(session_.dlg); }
-  void DiscardGraph() override { tirm::DiscardGraph(session_, firing_, graph_); }
+  // The bad states were those of this graph only.
+  void DiscardGraph() override {
+    if (graph_.results.graphComputed) session_.properties.SetEntryUnknown(prop::BadStates);
+    tirm::DiscardGraph(session_, firing_, graph_);
+  }
 
  private:
   PlaceLoad LoadOfIndex(uint32_t heading, uint32_t i) const {

@@ -61,6 +61,10 @@ void PropertyTable::ResetEntries() {
   for (int e = 1; e < prop::Count; ++e) entries_[e] = '?';
 }
 
+void PropertyTable::SetEntryUnknown(int entry) {
+  if (entry >= 1 && entry < prop::Count) entries_[entry] = '?';
+}
+
 void PropertyTable::WriteSentence(Dialogue& dlg, const NetOptions& options, int entry,
                                   char value) const {
   const Sentence* s = SentenceOf(entry);

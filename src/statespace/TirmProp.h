@@ -61,6 +61,9 @@ class PropertyTable {
   void SetUnknown() { entries_[prop::Status] = '?'; }
   // Entries 1 to 47 back to '?', silently.
   void ResetEntries();
+  // One entry (1..47) back to '?', silently: a result that held only for a
+  // graph no longer held, such as the bad states of a discarded graph.
+  void SetEntryUnknown(int entry);
 
   // Sets entry (1..47) to value 'Y' or 'N': the sentence, the reset message
   // on a contradiction, then the derivations (each a full SetProperty).

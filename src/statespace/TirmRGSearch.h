@@ -40,6 +40,9 @@ struct SearchSettings {
   std::function<Poll()> interrupt;
   // The bad predicate on a new state; empty: no bad predicate.
   std::function<bool(std::span<const uint32_t>, std::span<const uint32_t>)> isBad;
+  // With a symmetrical reduction: the stored state that is an image of the
+  // successor under some symmetry, 0 if none. Empty: no reduction.
+  std::function<StateNumber(std::span<const uint32_t>, std::span<const uint32_t>)> findSymmetric;
   // Told the number of stored states now and then, and at the end.
   std::function<void(uint32_t)> progress;
   // How many loop rounds pass between two polls of interrupt.
@@ -185,6 +188,13 @@ class GraphSearch {
     }
     const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
     source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
+    if (settings_.findSymmetric) {
+      const StateNumber image = settings_.findSymmetric(next_, nextClocks_);
+      if (image != 0) {
+        store_.SetArcTarget(arc, image);
+        return true;
+      }
+    }
     MarkingNumber m = 0;
     ClockNumber c = 0;
     bool isNew = false;

@@ -39,6 +39,17 @@ for content in '' ' 80 4' "$(printf '\001\377\r\n:::')" ' 80 4294770690 0 1 :BN'
   grep -q 'End of Analyser session.' SESSION.vrk || fail "commands '$content': report"
 done
 
+# A report that cannot be created (a directory of its name): the results go
+# to the terminal and the menu takes the keys at once.
+rm -f ./*.vrk
+mkdir SESSION.vrk
+status=$(printf 'Q\n' | run)
+[ "$status" = 0 ] || fail "uncreatable report: status $status"
+grep -q '^ choice > Q' terminal.txt || fail "uncreatable report: menu did not take Q"
+grep -q '^End of Analyser session.' terminal.txt || fail "uncreatable report: no end on the terminal"
+[ -s OPTIONS.vrk ] || fail "uncreatable report: no options file"
+rmdir SESSION.vrk
+
 # Garbage keys at the shell's own prompts (E, F and A lead elsewhere), the
 # same bytes at every run.
 garbage() {  # seed, keys left out

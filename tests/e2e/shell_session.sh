@@ -48,4 +48,13 @@ same SESSION.vrk want.session
 same OPTIONS.vrk want.options
 same COMMAND.vrk want.commands
 grep -q 'To leave batch mode, type <H> !' terminal.txt || fail "no batch mode notice"
+
+# The same command file made with an editor: every Enter a carriage return
+# and line feed, and one more line end at its end (now its last character).
+sed 's/\f/\r\n/g' want.commands >COMMAND.vrk
+printf '\r\n' >>COMMAND.vrk
+rm OPTIONS.vrk
+printf 'YQN' | "$tirm" >terminal.txt 2>errors.txt || fail "editor replay status $?"
+same SESSION.vrk want.session
+same OPTIONS.vrk want.options
 echo ok

@@ -49,5 +49,24 @@ def session(ending):
 
 for ending in ("quit", signal.SIGINT, signal.SIGTERM):
     session(ending)
+
+# H typed ahead of a replay: batch mode ends at the first key read, so the
+# recorded options dialogue never runs and the menu takes the typed keys.
+with open("COMMAND.vrk", "wb") as f:
+    f.write(b" 80 4294770690 0 1 :BNT" + b"FFTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF"
+            + b"O\f\f\f\fy\f\fQ")
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1]])
+drain(fd, 0.5)
+os.write(fd, b"yH")
+drain(fd, 0.3)
+os.write(fd, b"qn")
+shown = drain(fd, 0.5)
+_, status = os.waitpid(pid, 0)
+assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+assert b"Save the commands to COMMAND.vrk? Y/N N" in shown, shown
+report = open("SESSION.vrk", "rb").read()
+assert b"Options reset" not in report and b"End of Analyser session." in report, report
 print("ok")
 PY

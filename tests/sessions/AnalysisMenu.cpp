@@ -202,6 +202,21 @@ TEST(AnalysisSession, ReachabilityGraphAndBack) {
   EXPECT_GE(Count(h.Terminal(), "Analysis menue:"), 2u);
 }
 
+TEST(AnalysisSession, BadStatesAreForgottenWithTheirGraph) {
+  SessionHarness h;
+  h.AddFixture("chain.pnt", TIRM_FIXTURES "/listings/chain.pnt");
+  // R with a bad predicate typed in: p3 holds a token. The graph has one bad
+  // state; the table after the graph menu no longer knows about bad states.
+  EXPECT_EQ(h.Run(Analyse("chain", "NRYB\nN!3\n1\no\nNqNNN Q Q")), 0);
+  const std::string report = h.File("SESSION.vrk");
+  EXPECT_NE(report.find("The net has bad reachable states."), std::string::npos) << report;
+  const std::vector<std::string> table =
+      LinesFrom(report.substr(report.find("The computed graph is not complete.")),
+                "SCV SCF Ft0 tF0 Fp0 pF0 CPI CTI  B  SB  REV DSt BSt DTr DCF  L   LV L&B ", 2);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[1][13 * 4 - 3], '?') << table[1];
+}
+
 TEST(AnalysisSession, EndOfInputInTheMenuEndsTheProgram) {
   SessionHarness h = WithFixture("choice");
   EXPECT_EQ(h.Run("Achoice\nNN"), 1);

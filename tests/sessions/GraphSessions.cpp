@@ -26,6 +26,13 @@ TEST(GraphSessions, ReportsInTheSessionReport) {
        nullptr,
        {"Computation of a reachability graph\nStates generated: 166\nArcs generated:  365\n",
         "Capacities needed:\n", "The net has no dead reachable states.", "The net is safe."}},
+      // The two deadlocks of the philosophers, listed on request.
+      {"philosophers-000005",
+       "NNY",
+       nullptr,
+       {"States generated: 243\nArcs generated:  945\n",
+        "Dead states:\n       16, 188,\nNumber of dead states found: 2\n"
+        "The net has dead reachable states.\n"}},
       // Depth 1: the initial state alone is expanded.
       {"philosophers-000005",
        "YD\n1\nN",
@@ -66,6 +73,58 @@ TEST(GraphSessions, ReportsInTheSessionReport) {
       at = found + line.size();
     }
   }
+}
+
+}  // namespace
+}  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// Every transition receives signals: firing cannot be prepared, no graph,
+// and the analysis menu goes on.
+TEST(GraphSessions, NoSpontaneousTransition) {
+  test::SessionHarness h;
+  h.AddFile("forced.pnt",
+            "P   M   PRE,POST  NET 0:forced\r\n  1 1    2 , 1 \r\n  2 0    1 , 2 \r\n@\r\n"
+            "pl-nr. name             icp\r\n    1: p1                 0\r\n"
+            "    2: p2                 0\r\n@\r\n"
+            "tr-nr. name             pri md conditions; signals;\r\n"
+            "    1: t1                 0 v  ; 2;\r\n    2: t2                 0 v  ; 1;\r\n@\r\n");
+  h.Run("OBNSN\nAforced.pnt\nNNRNx");
+  const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find("Computation of a reachability graph\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("States generated:"), std::string::npos) << report;
+  const std::size_t refused = h.Terminal().find(" No spontaneous transition found!");
+  ASSERT_NE(refused, std::string::npos) << h.Terminal();
+  EXPECT_NE(h.Terminal().find("Analysis menue:", refused), std::string::npos) << h.Terminal();
+}
+
+}  // namespace
+}  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// Places 2 and 7 only: t3 puts a token on p7, which nothing consumes.
+TEST(GraphSessions, PlaceNumbersWithGapsAndAnUnboundedPlace) {
+  test::SessionHarness h;
+  h.AddFile("gaps.pnt",
+            "P   M   PRE,POST  NET 0:gaps\r\n  2 1    3 , 3 \r\n  7 0    3 \r\n@\r\n"
+            "pl-nr. name             icp\r\n    2: p2                 0\r\n"
+            "    7: p7                 0\r\n@\r\n"
+            "tr-nr. name             pri md conditions; signals;\r\n"
+            "    3: t3                 0 v  ;;\r\n@\r\n");
+  h.Run("OBNSN\nAgaps.pnt\nNRNN");
+  const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find("Computation of a reachability graph\nStates generated: 2\n"
+                        "Arcs generated:  2\nSteps generated: 1\nCapacities needed so far:\n"
+                        "Place 2 7\n Cap: 1 1\nState nr. 2 covers state nr. 1\n"
+                        "At least the following places are unbounded:\n      7,\n"
+                        "The net is not bounded.\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("The computed graph is not complete."), std::string::npos);
 }
 
 }  // namespace

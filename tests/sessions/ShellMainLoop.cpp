@@ -162,6 +162,27 @@ TEST(ShellRecording, KeysAfterAReplayAreAppendedToTheRecording) {
   EXPECT_EQ(h.File("SESSION.vrk"), report);
 }
 
+TEST(ShellRecording, ReplaysOfRandomSessionsRepeatTheirReportAndOptions) {
+  // Option dialogues, deletions of the report and stray keys in any order;
+  // no key that leaves the shell's own dialogues (E, F, A, Q), and no S,
+  // whose pauses take real keys in a replay too.
+  constexpr std::string_view alphabet = "OODDBCNYy0123456789\n\n\n\n ?\b@x:";
+  std::mt19937 random(11);
+  for (int run = 0; run < 20; ++run) {
+    std::string keys;
+    for (int i = 0; i < 300; ++i) keys.push_back(alphabet[random() % alphabet.size()]);
+    SessionHarness h;
+    // Enough Enter keys to finish any dialogue, then quit and save.
+    ASSERT_EQ(h.Run(keys + std::string(8, '\n') + "Qy"), 0) << keys;
+    std::string report = h.File("SESSION.vrk");
+    std::string options = h.File("OPTIONS.vrk");
+    h.AddFile("OPTIONS.vrk", "");
+    EXPECT_EQ(h.Run("YQN"), 0) << keys;
+    EXPECT_EQ(h.File("SESSION.vrk"), report) << keys;
+    EXPECT_EQ(h.File("OPTIONS.vrk"), options) << keys;
+  }
+}
+
 TEST(ShellRecording, DecliningTheReplayRecordsTheCurrentOptions) {
   SessionHarness h;
   h.AddFile("COMMAND.vrk", "garbage");
@@ -227,11 +248,13 @@ TEST(ShellBadInput, EndOfKeysEndsTheSessionWithACompleteReport) {
 TEST(ShellBadInput, UncreatableReportLeavesTheOutputOnTheTerminal) {
   SessionHarness h;
   std::filesystem::create_directory(h.Dir() / "SESSION.vrk");
-  // '!' takes the terminal at the name dialogue; S cannot open the report
-  // and '!' again gives up; then quit.
-  EXPECT_EQ(h.Run("!S!kQ\n"), 0);
+  // The menu takes the first key at once; S cannot open the report and '!'
+  // gives up; then quit.
+  EXPECT_EQ(h.Run("S!kQ\n"), 0);
   const std::string& shown = h.Terminal();
-  EXPECT_NE(shown.find(" open erroroutput file > net00.vrk"), std::string::npos);
+  EXPECT_NE(shown.find(std::string(71, ' ') + " open errorQuillon session report:"),
+            std::string::npos);
+  EXPECT_EQ(shown.find("output file >"), std::string::npos);
   EXPECT_NE(shown.find(" can not open infile"), std::string::npos);
   EXPECT_NE(shown.find("Quillon session report:\nCurrent net options are:"), std::string::npos);
   EXPECT_NE(shown.find("End of Analyser session.\n"), std::string::npos);

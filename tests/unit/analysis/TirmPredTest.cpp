@@ -300,6 +300,7 @@ TEST_F(PredicateFiles, WrongNamedFilesEndTheReadingAtOnce) {
       {"cut short", "predicate for net:   7 BN\r\n" + conj + "m + p1.alp", false},
       {"no end mark", "predicate for net:   7 BN\r\n" + conj + atom, false},
       {"no conjunction line", "predicate for net:   7 BN\r\n" + atom + "@\r\n", false},
+      {"no conjunction at all", "predicate for net:   7 BN\r\n@\r\n", false},
       {"conjunction number not ending its line",
        "predicate for net:   7 BN\r\nConjunction nr:  1 x\r\n" + atom + "@\r\n", false},
       {"empty file", "", false},
@@ -339,14 +340,6 @@ TEST_F(PredicateFiles, MissingNamedFile) {
   Predicate p;
   EXPECT_FALSE(Read(p, "none.pdc"));
   EXPECT_NE(Terminal().find(": file not found"), std::string::npos);
-}
-
-TEST_F(PredicateFiles, AnEmptyPredicateReadsBack) {
-  Start("");
-  AddFile("e.pdc", "predicate for net:   7 BN\r\n@\r\n");
-  Predicate p;
-  EXPECT_TRUE(Read(p, "e.pdc"));
-  EXPECT_TRUE(p.Empty());
 }
 
 TEST_F(PredicateFiles, AWrongChosenFileAsksForAnother) {

@@ -284,6 +284,21 @@ TEST(PropertyTable, StatusAndResetLeaveEachOther) {
   for (int e = 1; e < prop::Count; ++e) EXPECT_EQ(t.table.Get(e), '?');
 }
 
+TEST(PropertyTable, AnEntryMadeUnknownTakesANewValueWithoutAReset) {
+  Table t;
+  t.Set(13, 'Y');
+  t.table.SetStatus('+');
+  t.table.SetEntryUnknown(13);
+  t.table.SetEntryUnknown(0);  // the status is not an entry of its own
+  t.table.SetEntryUnknown(48);
+  EXPECT_EQ(t.table.Get(13), '?');
+  EXPECT_EQ(t.table.Status(), '+');
+  t.Written();
+  t.Set(13, 'N');
+  EXPECT_EQ(Sentences(t.Written()),
+            std::vector<std::string>{"The net has no bad reachable states."});
+}
+
 TEST(PropertyTable, ShowProperties) {
   struct Case {
     bool coloured;

@@ -8,6 +8,7 @@
 #include "PlainNet.h"
 #include "Session.h"
 #include "firing/TirmFire.h"
+#include "netio/TirmIO.h"
 #include "shell/Console.h"
 #include "statespace/TirmRG.h"
 

@@ -57,8 +57,11 @@ TEST(GraphMenu, LinesShownByTheirRules) {
        {BadLine},
        {LivenessLine, ComponentsLine}},
       {"stubborn", true, false, false, true, 'N', false, {ComponentsLine}, {LivenessLine}},
-      {"maximal steps with diamonds", true, false, false, false, 'D', true, {}, {ConflictsLine}},
-      {"maximal steps alone", true, false, false, false, 'D', false, {ConflictsLine}, {}},
+      // "Arbitrary maximal steps" is the rule N; the rule D reduces its step
+      // lists by diamonds of its own and keeps the conflicts.
+      {"maximal steps with diamonds", true, false, false, false, 'N', true, {}, {ConflictsLine}},
+      {"maximal steps alone", true, false, false, false, 'N', false, {ConflictsLine}, {}},
+      {"diamond rule", true, false, false, false, 'D', true, {ConflictsLine}, {}},
   };
   for (const Case& c : cases) {
     ScriptedDialogue run(" Q");

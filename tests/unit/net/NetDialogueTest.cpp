@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "net/Storage.h"
 #include "net/TirmBase.h"
+#include "netio/TirmIO.h"
 #include "shell/ReadWrite.h"
 #include "shell/uInterFace.h"
 
@@ -195,7 +197,7 @@ TEST_F(BagReadTest, EntriesErrorsAndTheEndOfInput) {
       {";XY", {}, 0, 'X'},
       {"1:2 1:3 ;XY", {{1, 5}}, 0, 'X'},
       {"2:4294967295 ;XY", {{2, 4294967295u}}, 0, 'X'},
-      {"1:0 2:5 ;XY", {{2, 5}}, 0, 'X'},              // a count of 0 adds nothing
+      {"1:0 2:5 ;XY", {{1, 0}, {2, 5}}, 0, 'X'},      // a count of 0 is kept
       {"1:2 9:4 3:1 ;XY", {{1, 2}, {3, 1}}, 1, 'X'},  // unknown node skipped
       {"70000:1 2:1 ;XY", {{2, 1}}, 1, 'X'},          // never wraps onto a node
       {"1:2;3:1 ;XY", {{3, 1}}, 1, 'X'},              // count not ended by a blank
@@ -237,6 +239,34 @@ TEST_F(BagReadTest, TransitionBagsFindTransitions) {
   EXPECT_EQ(bag[0].node, net.FindNode(4, false));
 }
 
+// A condition of multiplicity 0 in a net file survives reading and writing.
+TEST_F(BagReadTest, ZeroConditionSurvivesTheNetFile) {
+  const std::string file =
+      "P   M   PRE,POST  NET 0:z               \r\n"
+      "  1 0    \r\n"
+      "  2 1    , 4 \r\n"
+      "@\r\n"
+      "pl-nr. name             icp\r\n"
+      "    1: p1                 0\r\n"
+      "    2: p2                 0\r\n"
+      "@\r\n"
+      "tr-nr. name             pri md conditions; signals;\r\n"
+      "    4: t4                 0 v  1:0 2:3 ;;\r\n"
+      "@\r\n";
+  InputFile(file);
+  ASSERT_TRUE(ReadNetFile(dlg, net, false));
+  dlg.CloseFiles(true, false);
+  EXPECT_EQ(BagCount(net.FindNode(1, true), net.FindNode(4, false)->conditions), 0u);
+  EXPECT_TRUE(BagHas(net.FindNode(1, true), net.FindNode(4, false)->conditions));
+  std::ostringstream written;
+  ASSERT_NE(dlg.OpenCategoryFile(false, true, CatPetriNet + AskNot), 0u);
+  WriteNetFile(dlg, net, false, nullptr);
+  dlg.CloseFiles(false, true);
+  std::ifstream in(dir_ / "net00.pnt", std::ios::binary);
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), file);
+}
+
 using ExhaustionTest = DialogueFixture;
 
 TEST_F(ExhaustionTest, BadAllocEndsTheProgramWithItsMessage) {
@@ -247,7 +277,11 @@ TEST_F(ExhaustionTest, BadAllocEndsTheProgramWithItsMessage) {
 }
 
 TEST_F(ExhaustionTest, SignalClosureOfANetWithoutTransitions) {
-  EXPECT_FALSE(net.SignalClosure(dlg).has_value());
+  // no transitions: an empty table, not the failure of "No space for signals"
+  const std::optional<SignalTable> none = net.SignalClosure(dlg);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(Written(), "");
   net.NewNode(1, false);
   EXPECT_TRUE(net.SignalClosure(dlg).has_value());
 }

@@ -143,8 +143,11 @@ TEST_F(BagTest, AddKeepsOrderAndRemoveLowersOrDrops) {
   BagAdd(bag, P(1), 1);
   BagAdd(bag, P(3), 4);
   BagAdd(bag, P(5), 3);
-  BagAdd(bag, P(7), 0);  // a count of 0 never enters a bag
+  BagAdd(bag, P(5), 0);  // adding 0 to a present node changes nothing
   EXPECT_EQ(CountsOf(bag), (Counts{{1, 1}, {3, 4}, {5, 5}}));
+  BagAdd(bag, P(7), 0);  // an absent node enters with the count 0
+  EXPECT_EQ(CountsOf(bag), (Counts{{1, 1}, {3, 4}, {5, 5}, {7, 0}}));
+  BagRemove(bag, P(7), 1);
 
   BagRemove(bag, P(3), 1);
   EXPECT_EQ(BagCount(P(3), bag), 3u);

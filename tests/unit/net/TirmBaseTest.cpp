@@ -292,6 +292,21 @@ TEST_F(NetTest, AggregatesAscendAndFindColour) {
   EXPECT_EQ(net.FindColour(true, 3).colour, 0u);
   EXPECT_EQ(net.FindColour(true, 8).node, nullptr);  // no node
 
+  // positions follow changes of the members, however they are made
+  struct Step {
+    std::vector<Node*> members;
+    uint32_t p1, p2;
+  };
+  const Step steps[] = {
+      {{p1, p2}, 1, 2}, {{p2, nullptr, p1}, 3, 1}, {{p1, p1}, 1, 0}, {{}, 0, 0}, {{p2, p1}, 2, 1}};
+  for (const Step& step : steps) {
+    a->members = step.members;
+    EXPECT_EQ(a->PositionOf(p1), step.p1);
+    EXPECT_EQ(a->PositionOf(p2), step.p2);
+    EXPECT_EQ(a->PositionOf(p1), step.p1);
+    EXPECT_EQ(a->PositionOf(nullptr), 0u);
+  }
+
   a->number = 10;
   net.ResortAggregates(true);
   EXPECT_EQ(net.ColouredPlaces().back().get(), a);

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"empty.pnt", false, "Wrong file!\n"},
                       MessageCase{"only-p.pnt", false, "Wrong file!\n"},
                       MessageCase{"truncated-bag.pnt", true, " Bag error!\n"},
+                      MessageCase{"unclosed-bag.pnt", true, " Bag error!\n"},
                       MessageCase{"bad-bag.pnt", true, " Bag error!\n Bag error!\n"},
                       MessageCase{"bad-aggregate.cnt", true,
                                   " read colours error \n read colours error \n"},

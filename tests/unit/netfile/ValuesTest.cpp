@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(Lists, WrongFiles,
                                            "   1:  1;\r\n   2:  "),  // truncated
                          [](const auto& info) { return std::to_string(info.index); });
 
+TEST(ValueList, AWrongFileIsNotTakenAgainByAutomaticNaming) {
+  NetFileBench bench("!QN");
+  BuildNet(bench.net);
+  bench.AddFile("auto.mar", "   3:  1;\r\n@");
+  bench.dlg.Naming().defaultName = "auto.pnt";
+  bench.dlg.Naming().automaticNaming = true;
+  EXPECT_FALSE(Ask(bench).fromFile);
+  EXPECT_NE(bench.Shown().find(" wrong file\n"), std::string::npos);
+  EXPECT_TRUE(bench.dlg.Naming().automaticNaming);
+}
+
 struct TerminalCase {
   const char* label;
   const char* keys;

@@ -22,8 +22,9 @@ std::string RandomKeys(uint32_t seed, std::size_t length) {
 }
 
 // A small coloured net: places 1-4 in coloured places 1 {1,2} and 2 {3,4},
-// transitions 1-2 in coloured transition 1.
-void ColouredNet(Net& net) {
+// transitions 1-2 in coloured transition 1. With a gap place 2 is deleted,
+// which leaves colour 2 of coloured place 1 without its node.
+void ColouredNet(Net& net, bool withGap) {
   for (uint32_t i = 1; i <= 4; ++i) AddNode(net, i, true, "p");
   for (uint32_t i = 1; i <= 2; ++i) AddNode(net, i, false, "t");
   auto make = [&](bool isPlace, uint32_t number, std::vector<uint32_t> members) {
@@ -39,6 +40,8 @@ void ColouredNet(Net& net) {
   make(true, 2, {3, 4});
   make(false, 1, {1, 2});
   net.SetArc(net.FindNode(1, true), net.FindNode(1, false), 1);
+  net.SetArc(net.FindNode(1, false), net.FindNode(2, true), 2);
+  if (withGap) net.DeleteNode(net.FindNode(2, true));
 }
 
 void ExpectConsistent(const Net& net) {
@@ -76,7 +79,7 @@ TEST_P(AnyKeys, EndsWithoutCrashOrLoop) {
     in.options.arcTimed = seed % 2 == 0;
     in.options.priorities = seed % 3 == 0;
     in.options.greediness = seed % 5 == 0;
-    if (c.tokenType == 'C') ColouredNet(in.net);
+    if (c.tokenType == 'C') ColouredNet(in.net, seed % 4 == 1);
     try {
       c.run(in);
     } catch (const EndOfInput&) {

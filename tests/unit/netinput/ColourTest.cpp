@@ -295,6 +295,31 @@ TEST(ArcsByHand, BagsAndSwitches) {
   EXPECT_TRUE(in.ShowedText("         under colour 2.y SENDS to\n"));
 }
 
+// Q straight after a multiplicity ends an expression or a bag; the
+// unfinished term sets nothing.
+TEST(ArcModes, QAfterAMultiplicityEnds) {
+  struct Case {
+    bool byHand;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {false, "1\n2*I)+3QQ"},
+      {false, "1\n2*I)+3@Q"},
+      {true, "1\n2*1+3QQQ"},
+  };
+  for (const Case& c : cases) {
+    ScriptedInput in(c.keys, 'C');
+    Aggregate* p = MakeColoured(in.net, true, 1, "p", {1, 2});
+    Aggregate* t = MakeColoured(in.net, false, 1, "t", {1, 2});
+    const ArcMode end = c.byHand ? ArcsByHand(in.dlg, in.net, true, 1)
+                                 : ArcsByExpression(in.dlg, in.net, in.options, true, false, 1);
+    EXPECT_EQ(end, ArcMode::Quit) << c.keys;
+    EXPECT_EQ(Weight(in.net, p, 1, t, 1), 2u) << c.keys;
+    const uint32_t arcs = t->members[0]->PreCount() + t->members[1]->PreCount();
+    EXPECT_EQ(arcs, c.byHand ? 1u : 2u) << c.keys;
+  }
+}
+
 TEST(InputArcs, ModeKey) {
   ScriptedInput skip("x", 'C');
   MakeColoured(skip.net, false, 1, "t", {1});

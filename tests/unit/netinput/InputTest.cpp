@@ -46,6 +46,7 @@ TEST(AskNodeColoured, ChoosesAggregateAndColour) {
   agg->name = MakeName("cp");
   for (uint32_t i = 0; i < 3; ++i) {
     agg->members[i] = AddNode(in.net, 10 + i, true, i == 2 ? "blue" : "c");
+    agg->members[i]->aggregate = agg.get();
   }
   Aggregate* a = in.net.InsertAggregate(true, std::move(agg));
   NodeChoice choice = AskNode(in.dlg, in.net, in.options, true, true);
@@ -65,6 +66,13 @@ TEST(AskNodeColoured, ChoosesAggregateAndColour) {
   choice = AskNode(in.dlg, in.net, in.options, true, true);
   EXPECT_EQ(choice.aggregate, 2u);
   EXPECT_EQ(choice.colour, AllColours);
+
+  // A colour whose node was deleted cannot be chosen: asked again.
+  in.net.DeleteNode(in.net.FindNode(11, true));
+  in.console.AddKeys("2\n2\n2\n1\n");
+  choice = AskNode(in.dlg, in.net, in.options, true, true);
+  EXPECT_EQ(choice.node, 10u);
+  EXPECT_EQ(choice.colour, 1u);
 }
 
 // --- InputNode -------------------------------------------------------------

@@ -150,7 +150,12 @@ TEST(DialogueInput, ReadNumber) {
       {"x", 0, 'X', false, " "},
       {"++5", 0, '+', false, "++"},
       {"\t9@", 9, '@', true, " 9@"},
-      {"4294967296 ", 0, ' ', true, "4294967296 "},  // wraps, as 32-bit arithmetic does
+      // too large for 32 bits: the largest value, never a small one by wrapping
+      {"4294967295 ", 4294967295u, ' ', true, "4294967295 "},
+      {"4294967296 ", 4294967295u, ' ', true, "4294967296 "},
+      {"4294967297:", 4294967295u, ':', true, "4294967297:"},
+      {"99999999999999999999\n", 4294967295u, EOL, true, "99999999999999999999 "},
+      {"429496729?12\n", 12, EOL, true, "429496729?\\>12 "},
       {std::string("7\b8 ", 4), 8, ' ', true, "7 \\>8 "},
   };
   for (const NumberInput& c : cases) {

@@ -92,6 +92,10 @@ TEST(AskFileName, AutomaticNamingTakesAnExistingDefaultFile) {
   EXPECT_EQ(f.dlg->AskFileName(true, CatFormula, true, given), "net00.ctl");
   EXPECT_EQ(f.Shown(), "");
   EXPECT_EQ(f.dlg->AskFileName(true, CatProof, true, given), "other.prf");  // no such file
+  // the report, options and command files keep their names
+  f.Put("other.vrk", "x");
+  for (uint32_t category : {CatSessionReport, CatOptions, CatCommands})
+    EXPECT_NE(f.dlg->AskFileName(false, category, false, given), "other.vrk") << category;
 }
 
 TEST(CategoryTable, PatternsAndHeadings) {
@@ -185,6 +189,26 @@ TEST(OpenCategoryFile, UnwritableDirectoryKeepsAskingWhileKeysLast) {
   std::string shown = f.Shown();
   EXPECT_EQ(shown.find(" can not open "), 0u);
   EXPECT_NE(shown.find("output file > net00.res"), std::string::npos);
+}
+
+TEST(OpenCategoryFile, UncreatableSessionReportLeavesTheTerminalWithoutAsking) {
+  // No keys: a name dialogue would end the input.
+  struct Case {
+    bool reportIsDirectory;
+    std::string_view message;
+  };
+  for (Case c : {Case{false, " can not open "}, Case{true, " open error"}}) {
+    DialogueFixture f;
+    std::filesystem::path dir = f.dir / "missing";
+    if (c.reportIsDirectory) std::filesystem::create_directories((dir = f.dir) / "SESSION.vrk");
+    Dialogue dlg(f.console, dir);
+    dlg.EnableTerminal(true);
+    EXPECT_EQ(dlg.OpenCategoryFile(false, true, CatSessionReport + AskNot), 0u);
+    EXPECT_TRUE(dlg.OutputIsTerminal());
+    EXPECT_FALSE(dlg.SessionIsOutput());
+    EXPECT_EQ(f.Shown(), c.message);
+    f.console.ClearOutput();
+  }
 }
 
 TEST(OpenCategoryFile, ExistingUncreatableFileIsAnOpenError) {

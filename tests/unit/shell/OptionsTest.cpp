@@ -89,6 +89,9 @@ TEST(OptionsLine, BadContentFallsBackToDefaults) {
       // a cut line keeps the defaults of the missing flags
       {"   255 1 2 3 :BNTTT",
        "   255                   1    2    3 :BNTTTTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF"},
+      // a colon right after the last number, as an editor may leave it
+      {" 99 1 2 3:CST" + std::string(45, 'T'),
+       "    99                   1    2    3 :CST" + std::string(45, 'T')},
       // flags are on exactly for 'T'
       {" 80 1 2 3 :BNT" + std::string(45, 't'),
        "    80                   1    2    3 :BNT" + std::string(45, 'F')},
