@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SessionHarness.h"
+#include "net/TirmBase.h"
 
 namespace tirm::test {
 namespace {
@@ -270,6 +271,44 @@ INSTANTIATE_TEST_SUITE_P(HandWorked, FiringMenuNets,
                          [](const ::testing::TestParamInfo<PlayedNet>& info) {
                            return std::string(info.param.net);
                          });
+
+// After the session the net holds the state it was read with, whatever was
+// fired (clock positions included, also that of the empty place 3), while
+// the priorities of forced transitions stay at the 0 they were set to.
+TEST(FiringMenu, TheNetGetsItsStateBackButForcedPrioritiesStayCleared) {
+  struct Case {
+    const char* net;
+    bool timed, priorities;
+    const char* keys;
+    std::vector<uint32_t> marking, clocks;
+  };
+  const Case cases[] = {
+      {"priority", false, true, "N2\n\n", {1, 1, 1}, {0, 0, 0}},
+      {"timed", true, false, "\nN\n\n\n", {1, 0, 0, 1, 1}, {0, 0, 7, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.net);
+    SessionHarness h;
+    const std::string net = c.net;
+    h.AddFixture(net + ".pnt", TIRM_FIXTURES "/firing/" + net + ".pnt");
+    if (c.timed) h.AddFixture(net + ".tmd", TIRM_FIXTURES "/firing/" + net + ".tmd");
+    h.AddFile("OPTIONS.vrk", OptionsLine('N', c.timed, false, c.priorities));
+    std::vector<uint32_t> marking, clocks;
+    uint32_t forcedPriority = 1;
+    h.Run("F" + net + "\n" + c.keys + "Q", [&](Session& session) {
+      for (const Node* p : session.net.Places()) {
+        marking.push_back(p->marking);
+        clocks.push_back(p->icp);
+      }
+      if (const Node* t = session.net.FindNode(4, false)) forcedPriority = t->priority;
+    });
+    EXPECT_EQ(marking, c.marking);
+    EXPECT_EQ(clocks, c.clocks);
+    if (c.priorities) {
+      EXPECT_EQ(forcedPriority, 0u);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tirm::test
