@@ -134,10 +134,24 @@ MarkingNumber GraphStore::StoreMarking(std::span<const uint32_t> marking, bool& 
     ReportMemoryExhausted();
     return 0;
   }
-  if (isNew)
-    for (std::size_t i = 0; i < capacities_.size(); ++i)
-      capacities_[i] = std::max(capacities_[i], marking[i]);
+  if (isNew) RaiseCapacities(marking);
   return n;
+}
+
+MarkingNumber GraphStore::StorePackedMarking(const uint64_t* words, uint64_t hash,
+                                             std::span<const uint32_t> marking, bool& isNew) {
+  MarkingNumber n = markings_.StorePacked(words, hash, isNew);
+  if (n == 0) {
+    ReportMemoryExhausted();
+    return 0;
+  }
+  if (isNew) RaiseCapacities(marking);
+  return n;
+}
+
+void GraphStore::RaiseCapacities(std::span<const uint32_t> marking) {
+  for (std::size_t i = 0; i < capacities_.size(); ++i)
+    capacities_[i] = std::max(capacities_[i], marking[i]);
 }
 
 ClockNumber GraphStore::StoreClocks(std::span<const uint32_t> clocks, bool& isNew) {
