@@ -134,10 +134,24 @@ MarkingNumber GraphStore::StoreMarking(std::span<const uint32_t> marking, bool& 
     ReportMemoryExhausted();
     return 0;
   }
-  if (isNew)
-    for (std::size_t i = 0; i < capacities_.size(); ++i)
-      capacities_[i] = std::max(capacities_[i], marking[i]);
+  if (isNew) RaiseCapacities(marking);
   return n;
+}
+
+MarkingNumber GraphStore::StorePackedMarking(const uint64_t* words, uint64_t hash,
+                                             std::span<const uint32_t> marking, bool& isNew) {
+  MarkingNumber n = markings_.StorePacked(words, hash, isNew);
+  if (n == 0) {
+    ReportMemoryExhausted();
+    return 0;
+  }
+  if (isNew) RaiseCapacities(marking);
+  return n;
+}
+
+void GraphStore::RaiseCapacities(std::span<const uint32_t> marking) {
+  for (std::size_t i = 0; i < capacities_.size(); ++i)
+    capacities_[i] = std::max(capacities_[i], marking[i]);
 }
 
 ClockNumber GraphStore::StoreClocks(std::span<const uint32_t> clocks, bool& isNew) {
@@ -173,13 +187,13 @@ bool GraphStore::VectorCoversStored(std::span<const uint32_t> vector, MarkingNum
                                     std::vector<std::size_t>* greater) const {
   if (greater) greater->clear();
   if (!CheckStored(n)) return false;
+  const std::vector<uint32_t>& stored = Unpacked(n);
   for (std::size_t i = vector.size(); i-- > 0;) {
-    uint32_t stored = markings_.Entry(n, i);
-    if (vector[i] < stored) {
+    if (vector[i] < stored[i]) {
       if (greater) greater->clear();
       return false;
     }
-    if (vector[i] > stored && greater) greater->push_back(i);
+    if (vector[i] > stored[i] && greater) greater->push_back(i);
   }
   if (greater) std::reverse(greater->begin(), greater->end());
   return true;
@@ -187,9 +201,16 @@ bool GraphStore::VectorCoversStored(std::span<const uint32_t> vector, MarkingNum
 
 bool GraphStore::StoredCoversVector(std::span<const uint32_t> vector, MarkingNumber n) const {
   if (!CheckStored(n)) return false;
+  const std::vector<uint32_t>& stored = Unpacked(n);
   for (std::size_t i = vector.size(); i-- > 0;)
-    if (vector[i] > markings_.Entry(n, i)) return false;
+    if (vector[i] > stored[i]) return false;
   return true;
+}
+
+const std::vector<uint32_t>& GraphStore::Unpacked(MarkingNumber n) const {
+  compareScratch_.resize(placeNumbers_.size());
+  markings_.Load(n, compareScratch_);
+  return compareScratch_;
 }
 
 StateNumber GraphStore::AddState(MarkingNumber marking, ClockNumber clocks,

@@ -4,8 +4,10 @@
 //
 // Vectors are dense: entry i belongs to the i-th place in ascending place
 // number order. Markings (and clock vectors) are packed into a few 64-bit
-// words each, kept in large blocks and found through an open-addressing hash
-// table, so that equal vectors are stored once. Numbers are given in order of
+// words each (a field of a few bits per place, widened when a count needs
+// it) and found through an open-addressing hash table, so that equal vectors
+// are stored once; a vector of one word lives in its table slot alone,
+// longer ones in large blocks. Numbers are given in order of
 // first storage: MarkingNumbers and ClockNumbers 1, 2, 3, ..., StateNumbers
 // 1, 2, 3, ... (state 1 is the initial state), arc indices 1, 2, 3, ...; the
 // arcs of one state occupy consecutive indices in the order of its step list.
@@ -73,6 +75,17 @@ class VectorStore {
   // Brings the table slot where the vector belongs into the cache, so that
   // a later Store or Find of it does not wait for memory.
   void Prefetch(std::span<const uint32_t> vector) const;
+  // The packed form under the present layout: PackedWords() words, valid while
+  // Layout() stays the same (a widened field changes it). Pack is false
+  // when an entry does not fit; PackAndPrefetch also computes the hash and
+  // brings its table slot into the cache. StorePacked enters a vector so
+  // packed (vector itself is not read again); Unpack writes its entries.
+  std::size_t PackedWords() const;
+  uint32_t Layout() const { return repacks_; }
+  bool Pack(std::span<const uint32_t> vector, uint64_t* words) const;
+  bool PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words, uint64_t& hash) const;
+  uint32_t StorePacked(const uint64_t* words, uint64_t hash, bool& isNew);
+  void Unpack(const uint64_t* words, std::span<uint32_t> out) const;
   // Writes vector n into out (length Length()); n must be 1 .. Count().
   void Load(uint32_t n, std::span<uint32_t> out) const;
   // One entry of vector n without unpacking the rest.
@@ -131,6 +144,12 @@ class GraphStore {
   ClockNumber StoreClocks(std::span<const uint32_t> clocks, bool& isNew);
   MarkingNumber FindMarking(std::span<const uint32_t> marking) const;
   void PrefetchMarking(std::span<const uint32_t> marking) const { markings_.Prefetch(marking); }
+  // The markings in packed form (see VectorStore): a prepared marking is
+  // stored without packing and hashing it again; marking is its unpacked
+  // form (for the capacities).
+  const VectorStore& Markings() const { return markings_; }
+  MarkingNumber StorePackedMarking(const uint64_t* words, uint64_t hash,
+                                   std::span<const uint32_t> marking, bool& isNew);
   ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
   void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
   void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;
@@ -198,6 +217,9 @@ class GraphStore {
  private:
   struct Blocks;
   bool CheckStored(MarkingNumber n) const;
+  void RaiseCapacities(std::span<const uint32_t> marking);
+  // Marking n in a scratch vector of the store (valid until the next call).
+  const std::vector<uint32_t>& Unpacked(MarkingNumber n) const;
 
   Messages messages_;
   std::vector<uint16_t> placeNumbers_;
@@ -208,6 +230,7 @@ class GraphStore {
   VectorStore markings_;
   VectorStore clocks_;
   std::vector<uint32_t> capacities_;
+  mutable std::vector<uint32_t> compareScratch_;
   std::vector<StateNumber> deadStates_;
   std::vector<uint16_t> firedTransitions_;
   uint32_t stateCount_ = 0;

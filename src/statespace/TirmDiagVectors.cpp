@@ -68,42 +68,74 @@ struct PackLayout {
   std::vector<uint8_t> shift;
   std::vector<uint32_t> word;
   std::vector<uint32_t> mask32;
+  std::vector<uint64_t> shift64;     // shift, as the operand of a 64-bit shift
+  std::vector<std::size_t> wordEnd;  // one past the last field of each word
   std::size_t words = 1;
 
+  // Lays out fields of at least the given widths; the bits a word has left
+  // over are shared among its fields, so that counts grow into them without
+  // a repacking of the store (the number of words stays the same).
   void Build(const std::vector<uint8_t>& widths) {
     width = widths;
-    shift.assign(widths.size(), 0);
-    word.assign(widths.size(), 0);
+    Place();
+    for (std::size_t first = 0; first < width.size();) {
+      std::size_t last = first;
+      uint32_t used = 0;
+      while (last < width.size() && word[last] == word[first]) used += width[last++];
+      for (bool grew = true; grew && used < 64;) {
+        grew = false;
+        for (std::size_t i = first; i < last && used < 64; ++i)
+          if (width[i] < 32) {
+            ++width[i];
+            ++used;
+            grew = true;
+          }
+      }
+      first = last;
+    }
+    Place();
+    mask32.resize(width.size());
+    shift64.resize(width.size());
+    wordEnd.assign(words, 0);
+    for (std::size_t i = 0; i < width.size(); ++i) {
+      mask32[i] = static_cast<uint32_t>(Mask(i));
+      shift64[i] = shift[i];
+      wordEnd[word[i]] = i + 1;
+    }
+  }
+  // Each field in the first word with room for it.
+  void Place() {
+    shift.assign(width.size(), 0);
+    word.assign(width.size(), 0);
     uint32_t w = 0, bit = 0;
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      if (bit + widths[i] > 64) {
+    for (std::size_t i = 0; i < width.size(); ++i) {
+      if (bit + width[i] > 64) {
         ++w;
         bit = 0;
       }
       word[i] = w;
       shift[i] = static_cast<uint8_t>(bit);
-      bit += widths[i];
+      bit += width[i];
     }
     words = std::size_t{w} + 1;
-    mask32.resize(widths.size());
-    for (std::size_t i = 0; i < widths.size(); ++i) mask32[i] = static_cast<uint32_t>(Mask(i));
   }
   uint64_t Mask(std::size_t i) const { return width[i] >= 64 ? ~0ULL : (1ULL << width[i]) - 1; }
   // Packs v into out; false (out incomplete) when an entry does not fit.
   // Fields are laid out word after word, so one register collects a word.
   bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
-    uint64_t collected = 0, overflow = 0;
-    uint32_t w = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (word[i] != w) {
-        out[w] = collected;
-        collected = 0;
-        w = word[i];
+    uint32_t overflow = 0;
+    const uint32_t* value = v.data();
+    const uint32_t* mask = mask32.data();
+    const uint64_t* by = shift64.data();
+    std::size_t i = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      uint64_t collected = 0;
+      for (const std::size_t end = wordEnd[w]; i < end; ++i) {
+        overflow |= value[i] & ~mask[i];
+        collected |= uint64_t{value[i]} << by[i];
       }
-      overflow |= v[i] & ~mask32[i];
-      collected |= uint64_t{v[i]} << shift[i];
+      out[w] = collected;
     }
-    out[w] = collected;
     return overflow == 0;
   }
   uint32_t Get(const uint64_t* in, std::size_t i) const {
@@ -321,19 +353,49 @@ uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
       if (!Widen(vector)) return 0;
       im.layout.Pack(vector, im.scratch.data());
     }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return StorePacked(im.scratch.data(), im.Hash(im.scratch.data()), isNew);
+}
+
+uint32_t VectorStore::StorePacked(const uint64_t* words, uint64_t hash, bool& isNew) {
+  isNew = false;
+  Impl& im = *impl_;
+  try {
     if (!im.GrowTable(count_, budget_)) return 0;
-    const uint64_t h = im.Hash(im.scratch.data());
-    std::size_t slot = im.Probe(im.scratch.data(), h);
+    std::size_t slot = im.Probe(words, hash);
     if (im.NumberAt(slot) != 0) return im.NumberAt(slot);
     if (count_ >= MaxCount || !im.Reserve(count_, budget_)) return 0;
     ++count_;
-    if (!im.inlineKeys) std::memcpy(im.At(count_), im.scratch.data(), im.layout.words * 8);
-    im.Put(slot, im.scratch.data(), h, count_);
+    if (!im.inlineKeys) std::memcpy(im.At(count_), words, im.layout.words * 8);
+    im.Put(slot, words, hash, count_);
     isNew = true;
     return count_;
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+std::size_t VectorStore::PackedWords() const {
+  return impl_->layout.words;
+}
+
+bool VectorStore::Pack(std::span<const uint32_t> vector, uint64_t* words) const {
+  return impl_->layout.Pack(vector, words);
+}
+
+bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words,
+                                  uint64_t& hash) const {
+  const Impl& im = *impl_;
+  if (!im.layout.Pack(vector, words)) return false;
+  hash = im.Hash(words);
+  if (im.table) __builtin_prefetch(im.Slot(hash & im.tableMask));
+  return true;
+}
+
+void VectorStore::Unpack(const uint64_t* words, std::span<uint32_t> out) const {
+  impl_->layout.Unpack(words, out.first(std::min(out.size(), length_)));
 }
 
 // Widens the fields that v overflows and repacks every stored vector; the

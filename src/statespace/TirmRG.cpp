@@ -115,12 +115,14 @@ bool UnboundednessTestWanted(Session& session) {
   return !session.dlg.AskYesNo("Omit weak unboundedness test");
 }
 
-// The counter of stored states, redrawn in place now and then: the terminal
-// output stays small and the last value shown is exact.
+// The counter of stored states, redrawn in place now and then and pushed
+// to the screen: the terminal output stays small, the user sees the search
+// advance, and the last value shown is exact.
 void ShowProgress(Dialogue& dlg, uint32_t states) {
   dlg.TermText(std::string(12, '\b'));
   dlg.CounterSet(states);
   dlg.CounterShow();
+  dlg.console().Flush();
 }
 
 SearchSettings::Poll PollInterrupt(Session& session, ComputedGraph& graph) {
@@ -145,6 +147,7 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   settings.unboundednessTest = unboundednessTest;
   settings.interrupt = [&] { return PollInterrupt(session, graph); };
   settings.progress = [&dlg](uint32_t states) { ShowProgress(dlg, states); };
+  if (session.options.symmetricalReduction) settings.findSymmetric = graph.reductions.findSymmetric;
   if (session.options.useBadPredicate)
     settings.isBad = [&bad](std::span<const uint32_t> m, std::span<const uint32_t> c) {
       uint32_t number = 0;

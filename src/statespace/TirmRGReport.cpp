@@ -8,6 +8,8 @@
 
 #include "Session.h"
 #include "firing/TirmFire.h"
+#include "net/Storage.h"
+#include "net/TirmBase.h"
 #include "netio/TirmIOValues.h"
 #include "statespace/TirmProp.h"
 #include "statespace/TirmRG.h"
@@ -16,55 +18,6 @@ namespace tirm {
 
 uint32_t ColumnWidth(uint32_t value) {
   return Dialogue::NumberWidth(value);
-}
-
-void WriteNumberSet(Dialogue& dlg, std::span<const uint32_t> numbers, uint32_t width) {
-  dlg.OutLn();
-  dlg.OutText("     ");
-  if (numbers.empty()) {
-    dlg.OutText(" empty");
-    return;
-  }
-  uint32_t column = 5;
-  for (uint32_t n : numbers) {
-    if (width + column + 4 >= dlg.LineLength()) {
-      dlg.OutLn();
-      dlg.OutText("     ");
-      column = 5;
-    }
-    dlg.OutNumberFit(n, width);
-    dlg.OutChar(',');
-    column += width + 1;
-  }
-}
-
-void WriteNodeNumbers(Dialogue& dlg, std::span<const uint32_t> numbers,
-                      const std::vector<std::string>& names, bool withNames, uint32_t width) {
-  dlg.OutLn();
-  dlg.OutText("     ");
-  if (numbers.empty()) {
-    dlg.OutText(" empty ");
-    return;
-  }
-  uint32_t column = 5;
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    const std::string name = withNames && k < names.size() ? names[k] : std::string();
-    if ((withNames && column + width + 18 > dlg.LineLength()) ||
-        column + width + 1 > dlg.LineLength()) {
-      dlg.OutLn();
-      dlg.OutText("     ");
-      column = 5;
-    }
-    dlg.OutNumber(numbers[k], width);
-    column += width + 1;
-    if (!name.empty()) {
-      dlg.OutChar('.');
-      dlg.OutText(name);
-      column += 1 + static_cast<uint32_t>(name.size());
-    }
-    dlg.OutChar(',');
-    column += 1;
-  }
 }
 
 namespace {
@@ -150,6 +103,21 @@ void WritePlaceTable(ReportContext& c, const char* title, const char* rowTitle,
   c.dlg.OutLn();
 }
 
+// Places or transitions by number (with names and colours as the name
+// options say), then a line end.
+template <typename Numbers>
+void WriteNodes(ReportContext& c, bool places, const Numbers& numbers, uint32_t width) {
+  NodeSet set;
+  for (uint32_t n : numbers) NodeSetIncl(set, n);
+  NodeWriteOptions how;
+  how.coloured = c.options.Coloured();
+  how.isPlace = places;
+  how.withNames = places ? c.options.placeNames : c.options.transitionNames;
+  how.withMemberNames = places ? c.options.placeColours : c.options.transitionColours;
+  NodeSetWriteNodes(c.dlg, c.session.net, how, set, width, 0);
+  c.dlg.OutLn();
+}
+
 void WriteUnboundedness(ReportContext& c) {
   Dialogue& dlg = c.dlg;
   dlg.OutText("State nr.");
@@ -159,11 +127,7 @@ void WriteUnboundedness(ReportContext& c) {
   dlg.OutLn();
   dlg.OutText(std::string("At least the following place") +
               (c.options.Coloured() ? " colours" : "s") + " are unbounded:");
-  std::vector<uint32_t> numbers(c.r.unboundedPlaces.begin(), c.r.unboundedPlaces.end());
-  std::vector<std::string> names;
-  for (uint32_t p : numbers) names.push_back(c.net.placeNames[c.net.placeIndex[p]]);
-  WriteNodeNumbers(dlg, numbers, names, c.options.placeNames, c.r.placeColumnWidth);
-  dlg.OutLn();
+  WriteNodes(c, true, c.r.unboundedPlaces, c.r.placeColumnWidth);
   c.Set(prop::Bounded, 'N');
 }
 
@@ -171,7 +135,9 @@ void WriteStateSet(ReportContext& c, const char* question, const char* heading,
                    const std::vector<StateNumber>& states) {
   if (!c.dlg.AskYesNo(question)) return;
   c.dlg.OutText(heading);
-  WriteNumberSet(c.dlg, states, 4);
+  NodeSet set;
+  for (StateNumber s : states) NodeSetIncl(set, s);
+  NodeSetWrite(c.dlg, set, 0, 4);
   c.dlg.OutLn();
 }
 
@@ -232,10 +198,7 @@ void WriteUnfired(ReportContext& c, const std::vector<uint32_t>& unfired) {
     dead = true;
   }
   dlg.OutText(text);
-  std::vector<std::string> names;
-  for (uint32_t t : unfired) names.push_back(c.net.transitionLabels[c.net.transitionIndex[t]].name);
-  WriteNodeNumbers(dlg, unfired, names, c.options.transitionNames, c.r.transitionColumnWidth);
-  dlg.OutLn();
+  WriteNodes(c, false, unfired, c.r.transitionColumnWidth);
   if (dead) c.Set(prop::DeadTransitions, 'Y');
 }
 

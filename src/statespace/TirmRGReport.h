@@ -17,12 +17,6 @@ class ComputedGraph;
 
 void WriteGraphReport(Session& session, FiringContext& firing, ComputedGraph& graph);
 
-// A set of numbers: a line end, five blanks, then each number right-aligned
-// in width and followed by ',', lines broken before the line length.
-void WriteNumberSet(Dialogue& dlg, std::span<const uint32_t> numbers, uint32_t width);
-// Node numbers with their names (when names is true and a name is given).
-void WriteNodeNumbers(Dialogue& dlg, std::span<const uint32_t> numbers,
-                      const std::vector<std::string>& names, bool withNames, uint32_t width);
 // The digits of value plus one.
 uint32_t ColumnWidth(uint32_t value);
 

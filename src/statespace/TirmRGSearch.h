@@ -40,6 +40,9 @@ struct SearchSettings {
   std::function<Poll()> interrupt;
   // The bad predicate on a new state; empty: no bad predicate.
   std::function<bool(std::span<const uint32_t>, std::span<const uint32_t>)> isBad;
+  // With a symmetrical reduction: the stored state that is an image of the
+  // successor under some symmetry, 0 if none. Empty: no reduction.
+  std::function<StateNumber(std::span<const uint32_t>, std::span<const uint32_t>)> findSymmetric;
   // Told the number of stored states now and then, and at the end.
   std::function<void(uint32_t)> progress;
   // How many loop rounds pass between two polls of interrupt.
@@ -173,22 +176,50 @@ class GraphSearch {
         Pop();
         continue;
       }
-      if (!FollowArc(top.state, top.next++)) return;
+      const ArcIndex arc = top.next++;
+      if (!FollowArc(top.state, arc, top.end)) return;
     }
   }
 
   // Fires the arc's step from the top state; false ends the search.
-  bool FollowArc(StateNumber state, ArcIndex arc) {
-    if (!currentValid_) {
-      store_.LoadState(state, current_, currentClocks_);
-      currentValid_ = true;
+  bool FollowArc(StateNumber state, ArcIndex arc, ArcIndex end) {
+    const std::size_t k = AheadIndex(state, arc);
+    uint64_t words[MaxAheadWords];
+    uint64_t hash = 0;
+    const bool packed =
+        k != NoAhead && aheadPacked_[k] && aheadLayout_[k] == store_.Markings().Layout();
+    if (k != NoAhead) {
+      std::swap(next_, ahead_[k]);
+      if (packed) {
+        std::copy_n(&aheadWords_[k * MaxAheadWords], MaxAheadWords, words);
+        hash = aheadHash_[k];
+      }
+      aheadArc_[k] = 0;
+      if (arc + Window < end) Prepare(arc + Window);
+    } else {
+      if (!currentValid_) {
+        store_.LoadState(state, current_, currentClocks_);
+        currentValid_ = true;
+      }
+      const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
+      source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
     }
-    const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
-    source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
+    if (settings_.findSymmetric) {
+      const StateNumber image = settings_.findSymmetric(next_, nextClocks_);
+      if (image != 0) {
+        store_.SetArcTarget(arc, image);
+        return true;
+      }
+    }
     MarkingNumber m = 0;
     ClockNumber c = 0;
     bool isNew = false;
-    if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) return false;
+    if (packed) {
+      m = store_.StorePackedMarking(words, hash, next_, isNew);
+      if (m == 0) return Exhausted();
+    } else if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) {
+      return false;
+    }
     if (!isNew) {
       StateNumber target = store_.FindState(m, c);
       if (target != 0) {
@@ -271,35 +302,91 @@ class GraphSearch {
   }
 
   // The state whose marking current_ holds becomes the top of the stack.
+  // The state whose marking current_ holds becomes the top of the stack;
+  // without time its packed marking goes along, for the way back.
   void Push(StateNumber s) {
     const ArcIndex first = store_.FirstArc(s);
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
     if (settings_.unboundednessTest) totals_.Push(Total(current_));
+    KeepPacked();
     currentValid_ = true;
-    Prefetch(stack_.back(), PushWindow);
+    PrepareFirst(stack_.back());
   }
 
-  // Back to the parent, with its marking loaded again.
+  // Back to the parent, with its marking restored.
   void Pop() {
     stack_.pop_back();
     if (settings_.unboundednessTest) totals_.Pop();
     currentValid_ = false;
+    aheadState_ = 0;
     if (stack_.empty()) return;
     const Entry& top = stack_.back();
-    store_.LoadState(top.state, current_, currentClocks_);
+    if (!RestorePacked()) store_.LoadState(top.state, current_, currentClocks_);
     currentValid_ = true;
-    Prefetch(top, PopWindow);
+    PrepareFirst(top);
   }
 
-  // Fires the next steps of the entry ahead of time, so that the table
-  // slots of their successors are in the cache when they are looked up.
-  void Prefetch(const Entry& e, ArcIndex window) {
+  // stackWords_ holds the packed markings of the stack positions from
+  // packedFrom_ on, in layout packedLayout_; a widened field (a new layout)
+  // drops them, and the positions below then load their markings.
+  void KeepPacked() {
+    const VectorStore& markings = store_.Markings();
     if (settings_.timed) return;
-    const ArcIndex end = std::min<ArcIndex>(e.end, e.next + window);
-    for (ArcIndex a = e.next; a < end; ++a) {
-      source_.Fire(store_.ArcOf(a).step, 0, current_, currentClocks_, ahead_, aheadClocks_);
-      store_.PrefetchMarking(ahead_);
+    const std::size_t words = markings.PackedWords();
+    if (packedLayout_ != markings.Layout()) {
+      packedLayout_ = markings.Layout();
+      stackWords_.clear();
+      packedFrom_ = stack_.size() - 1;
     }
+    const std::size_t at = (stack_.size() - 1 - packedFrom_) * words;
+    stackWords_.resize(at + words);
+    if (!markings.Pack(current_, stackWords_.data() + at)) {
+      stackWords_.clear();
+      packedFrom_ = stack_.size();
+    }
+  }
+  bool RestorePacked() {
+    const VectorStore& markings = store_.Markings();
+    const std::size_t top = stack_.size() - 1;
+    const std::size_t words = markings.PackedWords();
+    if (settings_.timed || top < packedFrom_ || packedLayout_ != markings.Layout()) {
+      packedFrom_ = std::min(packedFrom_, top + 1);
+      stackWords_.resize((top + 1 - packedFrom_) * words);
+      return false;
+    }
+    stackWords_.resize((top + 1 - packedFrom_) * words);
+    markings.Unpack(stackWords_.data() + stackWords_.size() - words, current_);
+    return true;
+  }
+
+  // The successors over the next Window arcs of the top state are fired and
+  // packed ahead of time, each further one as soon as one is taken: their
+  // table slots are in the cache when they are looked up, nothing is fired
+  // or packed twice, and little is prepared in vain when a new state is
+  // pushed.
+  void PrepareFirst(const Entry& e) {
+    aheadState_ = 0;
+    if (settings_.timed || store_.Markings().PackedWords() > MaxAheadWords) return;
+    aheadState_ = e.state;
+    for (std::size_t k = 0; k < Window; ++k) aheadArc_[k] = 0;
+    for (ArcIndex a = e.next; a < e.end && a < e.next + Window; ++a) Prepare(a);
+  }
+  void Prepare(ArcIndex a) {
+    const std::size_t k = a % Window;
+    const VectorStore& markings = store_.Markings();
+    if (markings.PackedWords() > MaxAheadWords) return;
+    source_.Fire(store_.ArcOf(a).step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
+    aheadPacked_[k] =
+        markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+    aheadLayout_[k] = markings.Layout();
+    aheadArc_[k] = a;
+  }
+
+  // Where the successor over arc lies among the prepared ones, or NoAhead.
+  static constexpr std::size_t NoAhead = SIZE_MAX;
+  std::size_t AheadIndex(StateNumber state, ArcIndex arc) const {
+    const std::size_t k = arc % Window;
+    return aheadState_ == state && aheadArc_[k] == arc ? k : NoAhead;
   }
 
   void AddDead(StateNumber s) {
@@ -324,9 +411,22 @@ class GraphSearch {
   SearchOutcome out_;
   std::vector<Entry> stack_;
   StackTotals totals_;
-  static constexpr ArcIndex PushWindow = 16;
-  static constexpr ArcIndex PopWindow = 16;
-  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, ahead_, aheadClocks_;
+  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
+  std::vector<uint64_t> stackWords_;
+  std::size_t packedFrom_ = 0;
+  uint32_t packedLayout_ = UINT32_MAX;
+  // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:
+  // none), fired and packed under layout aheadLayout_[k]; arc a goes to
+  // a % Window. Markings of more than MaxAheadWords words are not prepared.
+  static constexpr std::size_t Window = 3;
+  static constexpr std::size_t MaxAheadWords = 8;
+  std::vector<std::vector<uint32_t>> ahead_ = std::vector<std::vector<uint32_t>>(Window);
+  uint64_t aheadWords_[Window * MaxAheadWords] = {};
+  uint64_t aheadHash_[Window] = {};
+  bool aheadPacked_[Window] = {};
+  ArcIndex aheadArc_[Window] = {};
+  uint32_t aheadLayout_[Window] = {};
+  StateNumber aheadState_ = 0;
   std::vector<uint32_t> steps_;
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;

@@ -26,6 +26,13 @@ TEST(GraphSessions, ReportsInTheSessionReport) {
        nullptr,
        {"Computation of a reachability graph\nStates generated: 166\nArcs generated:  365\n",
         "Capacities needed:\n", "The net has no dead reachable states.", "The net is safe."}},
+      // The two deadlocks of the philosophers, listed on request.
+      {"philosophers-000005",
+       "NNY",
+       nullptr,
+       {"States generated: 243\nArcs generated:  945\n",
+        "Dead states:\n       16, 188,\nNumber of dead states found: 2\n"
+        "The net has dead reachable states.\n"}},
       // Depth 1: the initial state alone is expanded.
       {"philosophers-000005",
        "YD\n1\nN",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firing/TirmFire.h"
+#include "net/TirmBase.h"
 #include "netio/TirmOpts.h"
 #include "shell/Console.h"
 #include "shell/ReadWrite.h"
@@ -419,6 +420,43 @@ TEST_F(TimedFiring, ATokenPastEveryLftMakesTheStateDead) {
   EXPECT_TRUE(Enabled(b.Build()).empty());
   EXPECT_EQ(delay, InfiniteDelay);
   EXPECT_TRUE(firing.FiringInitialised());
+}
+
+// A clock at the top of the 32-bit range plus the delay of another arc
+// passes the end of the range; an unbounded lft still lets the token fire.
+TEST_F(TimedFiring, AnUnboundedLftHoldsBeyondThe32BitRange) {
+  CompiledNetBuilder b;
+  b.Place(1, 1, InfiniteDelay);
+  b.Place(2, 1, 0);
+  b.Transition(1);
+  b.Pre(1, 1);
+  b.Pre(2, 1);
+  b.ArcTime(2, 1, 100, InfiniteDelay);
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{1}}));
+  EXPECT_EQ(delay, 100u);
+}
+
+// Intervals typed at the preparation of a net are taken as typed: an eft of
+// 4294967295 is no unset arc turned into 0, the token waits for ever.
+TEST_F(TimedFiring, TypedIntervalsAreTakenAsTyped) {
+  struct Case {
+    const char* keys;  // eft, lft, then no file
+    uint32_t delay;
+  };
+  const Case cases[] = {{"!3\n7\nN", 3}, {"!4294967295\n\nN", InfiniteDelay}};
+  for (const Case& c : cases) {
+    Net net;
+    Node* p = net.NewNode(1, true);
+    p->marking = 1;
+    net.SetArc(p, net.NewNode(1, false), 1);
+    ScriptConsole keys{c.keys};
+    Dialogue typed(keys, ".");
+    typed.EnableTerminal(true);
+    FiringContext timed{typed, options};
+    timed.PrepareFiring(net);
+    ASSERT_TRUE(timed.FiringInitialised()) << c.keys;
+    EXPECT_EQ(timed.InitialEarliestDelay(), c.delay) << c.keys;
+  }
 }
 
 TEST_F(TimedFiring, UnmarkedPlacesStartWithClockZero) {

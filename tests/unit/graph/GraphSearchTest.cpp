@@ -242,3 +242,26 @@ TEST(StackTotals, FindsTheTopmostSmallerTotal) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// A symmetry that identifies the two dead ends of the choice net: the
+// successor under t2 is taken for state 2 wherever it is met.
+TEST(GraphSearch, SymmetricImagesAreNotStored) {
+  SearchSettings settings;
+  GraphStore* store = nullptr;
+  settings.findSymmetric = [&store](std::span<const uint32_t> m, std::span<const uint32_t>) {
+    // (0, 1, 0) is the image of the stored (0, 0, 1).
+    const uint32_t image[3] = {m[0], m[2], m[1]};
+    return m[1] == 1 ? store->FindState(store->FindMarking(image)) : StateNumber{0};
+  };
+  Built b;
+  store = &b.store;
+  Build(ChoiceNet(), settings, b);
+  EXPECT_EQ(b.store.StateCount(), 2u);
+  EXPECT_EQ(Arcs(b), (std::vector<Vec>{{1, 2, 2}, {1, 1, 2}}));
+}
+
+}  // namespace
+}  // namespace tirm
