@@ -262,8 +262,7 @@ bool ReachabilityGraph(Session& session, FiringContext& firing, ComputedGraph& g
 
 void DiscardGraph(Session& session, FiringContext& firing, ComputedGraph& graph) {
   if (!graph.results.graphComputed) return;
-  // Property BSt would become unknown here; the property table offers no
-  // way yet to make one entry unknown.
+  session.properties.SetEntryUnknown(prop::BadStates);
   if (graph.reductions.freeComponents) graph.reductions.freeComponents();
   graph.results = GraphResults{};
   graph.store.ClearGraphStore();
