@@ -114,8 +114,20 @@ CompiledNet SignalledCycles(uint32_t n) {
   return b.Build();
 }
 
+// The same net with arc time intervals: arc i gets [i mod 3, i mod 3 + 2].
+CompiledNet WithArcTimes(CompiledNet net) {
+  for (std::size_t i = 0; i < net.preArcs.size(); ++i) {
+    net.preEft[i] = static_cast<uint32_t>(i % 3);
+    net.preLft[i] = net.preEft[i] + 2;
+  }
+  return net;
+}
+
 struct Bench {
-  explicit Bench(char rule) : dlg(console, ".") { options.firingRule = rule; }
+  explicit Bench(char rule, bool timed = false) : dlg(console, ".") {
+    options.firingRule = rule;
+    options.arcTimed = timed;
+  }
   ScriptConsole console{""};
   Dialogue dlg;
   NetOptions options;
@@ -124,11 +136,12 @@ struct Bench {
 
 // A walk: the enabled steps of the state, then one of them fired (the choice
 // rotates); one iteration is one state.
-void Walk(benchmark::State& state, char rule, CompiledNet net) {
-  Bench b(rule);
+void Walk(benchmark::State& state, char rule, CompiledNet net, bool timed = false) {
+  Bench b(rule, timed);
   b.firing.PrepareFiring(std::move(net));
   std::vector<uint32_t> marking = b.firing.InitialMarking();
-  std::vector<uint32_t> clocks, next, nextClocks;
+  std::vector<uint32_t> clocks = b.firing.InitialClocks();
+  std::vector<uint32_t> next, nextClocks;
   std::vector<StepNumber> steps;
   uint32_t delay = 0;
   uint64_t stepCount = 0;
@@ -140,11 +153,13 @@ void Walk(benchmark::State& state, char rule, CompiledNet net) {
     }
     if (steps.empty()) {  // a dead state: the walk starts again
       marking = b.firing.InitialMarking();
+      clocks = b.firing.InitialClocks();
       continue;
     }
     stepCount += steps.size();
     b.firing.FireStep(steps[turn++ % steps.size()], delay, marking, clocks, next, nextClocks);
     marking.swap(next);
+    clocks.swap(nextClocks);
   }
   state.counters["states/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -173,6 +188,13 @@ void BM_RuleN_SignalledCycles(benchmark::State& s) {
 }
 void BM_RuleN_Philosophers(benchmark::State& s) {
   Walk(s, 'N', Philosophers(static_cast<uint32_t>(s.range(0))));
+}
+// Earliest maximal steps: the delays and time tests of arc intervals.
+void BM_Timed_Ring1000(benchmark::State& s) {
+  Walk(s, 'N', WithArcTimes(SingleTokenRing(1000)), true);
+}
+void BM_Timed_Philosophers(benchmark::State& s) {
+  Walk(s, 'N', WithArcTimes(Philosophers(static_cast<uint32_t>(s.range(0)))), true);
 }
 
 // Rule N where the step list cannot be built: the time to give up cleanly.
@@ -208,6 +230,8 @@ BENCHMARK(BM_RuleN_Ring1000);
 BENCHMARK(BM_RuleN_Philosophers)->Arg(5)->Arg(10);
 BENCHMARK(BM_RuleS_SignalledCycles100);
 BENCHMARK(BM_RuleN_SignalledCycles)->Arg(4)->Arg(8);
+BENCHMARK(BM_Timed_Ring1000);
+BENCHMARK(BM_Timed_Philosophers)->Arg(5)->Arg(10);
 BENCHMARK(BM_RuleN_Concurrent40_Explodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleN_IndependentCycles1000_Explodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleN_Philosophers100_Explodes)->Unit(benchmark::kMillisecond);

@@ -845,7 +845,7 @@ bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
   result_.Clear();
   try {
     if (timed_) {
-      delay = EarliestDelay(marking, clocks);
+      delay = EarliestDelayOf(Candidates(marking), marking, clocks);
       if (delay == InfiniteDelay) return true;
     }
     if (stubbornRequest_ && extensions_->StubbornSteps(*this, marking, result_)) {
@@ -906,14 +906,13 @@ void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32
   if (!timed_) return;
   // a place the step touches, or that is empty, starts its clock again;
   // the others age by the delay, up to their clock stop time
-  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
-    clocks[p] = std::min(ClampedSum(clocks[p], delay), clockStop_[p]);
+  const uint32_t places = net_.PlaceCount();
+  for (uint32_t p = 0; p < places; ++p)
+    clocks[p] = marking[p] == 0 ? 0 : std::min(ClampedSum(clocks[p], delay), clockStop_[p]);
   for (uint32_t t : transitions) {
     for (const auto& arc : net_.Pre(t)) clocks[arc.place] = 0;
     for (const auto& arc : net_.Post(t)) clocks[arc.place] = 0;
   }
-  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
-    if (marking[p] == 0) clocks[p] = 0;
 }
 
 // ---------------------------------------------------------------- clocks
@@ -935,8 +934,14 @@ uint32_t FiringContext::TransitionDelay(uint32_t t, std::span<const uint32_t> cl
 
 uint32_t FiringContext::EarliestDelay(std::span<const uint32_t> marking,
                                       std::span<const uint32_t> clocks) const {
+  return EarliestDelayOf(spontaneous_, marking, clocks);
+}
+
+uint32_t FiringContext::EarliestDelayOf(std::span<const uint32_t> transitions,
+                                        std::span<const uint32_t> marking,
+                                        std::span<const uint32_t> clocks) const {
   uint32_t earliest = InfiniteDelay;
-  for (uint32_t t : spontaneous_)
+  for (uint32_t t : transitions)
     if (HasConcession(t, false, 0, marking, marking, clocks))
       earliest = std::min(earliest, TransitionDelay(t, clocks));
   return earliest;

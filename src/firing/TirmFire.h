@@ -327,6 +327,8 @@ class FiringContext {
   void WriteTransitionSet(const std::vector<uint32_t>& transitions);
   void WriteClockStopTimes();
 
+  uint32_t EarliestDelayOf(std::span<const uint32_t> transitions, std::span<const uint32_t> marking,
+                           std::span<const uint32_t> clocks) const;
   void NextStamp();
   const std::vector<uint32_t>& Candidates(std::span<const uint32_t> marking);
   bool CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,

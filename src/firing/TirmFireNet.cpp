@@ -217,8 +217,8 @@ void FiringContext::PrepareTimes() {
       for (uint32_t i = net_.pre.begin[t]; i < net_.pre.begin[t + 1]; ++i) {
         const ArcInterval interval =
             arcTimes_.ArcTime(net_.placeNumbers[net_.preArcs[i].place], net_.transitionNumbers[t]);
-        // an arc the dialogue left unset takes the default interval
-        net_.preEft[i] = interval.eft == Infinite32 ? 0 : interval.eft;
+        // the dialogue has set every arc, so all ones is an eft typed in
+        net_.preEft[i] = interval.eft;
         net_.preLft[i] = interval.lft;
       }
     }

@@ -221,7 +221,9 @@ void BagRemove(Bag& bag, const Node* node, uint32_t n) {
   auto& cells = bag.Cells();
   auto at = BagFind(cells, Key(node));
   if (at == cells.end() || Key(at->node) != Key(node)) return;
-  if (n >= at->count) {
+  // RemoveAll takes the whole entry even when its count is larger, so no
+  // arc to a node that is about to go can stay behind.
+  if (n >= at->count || n == RemoveAll) {
     cells.erase(at);
     if (cells.empty()) cells = {};
   } else {

@@ -58,37 +58,7 @@ Node* NextNode(Net& net, bool isPlace, uint32_t after) {
 
 }  // namespace
 
-Dialogue::Number ReadNumberChecked(Dialogue& dlg) {
-  for (;;) {
-    Dialogue::Number n;
-    unsigned char c = static_cast<unsigned char>(dlg.ReadNumChar());
-    while (c <= 32) {
-      if (c == 0 || c == static_cast<unsigned char>(EOL)) {
-        n.terminator = static_cast<char>(c);
-        return n;
-      }
-      c = static_cast<unsigned char>(dlg.ReadNumChar());
-    }
-    if (c == '+') c = static_cast<unsigned char>(dlg.ReadNumChar());
-    if (c < '0' || c > '9') {
-      n.terminator = static_cast<char>(c);
-      return n;
-    }
-    uint64_t value = 0;
-    while (c >= '0' && c <= '9') {
-      value = std::min<uint64_t>(value * 10 + (c - '0'), Infinite32);
-      c = static_cast<unsigned char>(dlg.ReadNumChar());
-    }
-    if (c == '?' || c == 8) {
-      dlg.TermText("\\>");
-      continue;
-    }
-    n.value = static_cast<uint32_t>(value);
-    n.ok = true;
-    n.terminator = static_cast<char>(c);
-    return n;
-  }
-}
+Dialogue::Number ReadNumberChecked(Dialogue& dlg) { return dlg.ReadNumber(); }
 
 bool NodeNumberFits(Dialogue& dlg, uint32_t number) {
   if (number <= MaxNodeNumber) return true;

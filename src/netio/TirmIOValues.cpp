@@ -241,7 +241,8 @@ bool AskNodeValues(Dialogue& dlg, Net& net, const NetOptions& options,
     if (!fromFile) dlg.TermText(" wrong file", true);
     dlg.CloseFiles(true, false);
     if (fromFile) break;
-    category %= AskNot;
+    // Again with the same category: a list the caller opened is followed by
+    // the terminal input, one from the file dialogue by that dialogue.
     dlg.Naming().automaticNaming = false;
   }
   dlg.Naming().automaticNaming = automatic;

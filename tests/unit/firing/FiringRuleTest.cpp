@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firing/TirmFire.h"
+#include "net/TirmBase.h"
 #include "netio/TirmOpts.h"
 #include "shell/Console.h"
 #include "shell/ReadWrite.h"
@@ -433,6 +434,29 @@ TEST_F(TimedFiring, AnUnboundedLftHoldsBeyondThe32BitRange) {
   b.ArcTime(2, 1, 100, InfiniteDelay);
   EXPECT_EQ(Enabled(b.Build()), (Steps{{1}}));
   EXPECT_EQ(delay, 100u);
+}
+
+// Intervals typed at the preparation of a net are taken as typed: an eft of
+// 4294967295 is no unset arc turned into 0, the token waits for ever.
+TEST_F(TimedFiring, TypedIntervalsAreTakenAsTyped) {
+  struct Case {
+    const char* keys;  // eft, lft, then no file
+    uint32_t delay;
+  };
+  const Case cases[] = {{"!3\n7\nN", 3}, {"!4294967295\n\nN", InfiniteDelay}};
+  for (const Case& c : cases) {
+    Net net;
+    Node* p = net.NewNode(1, true);
+    p->marking = 1;
+    net.SetArc(p, net.NewNode(1, false), 1);
+    ScriptConsole keys{c.keys};
+    Dialogue typed(keys, ".");
+    typed.EnableTerminal(true);
+    FiringContext timed{typed, options};
+    timed.PrepareFiring(net);
+    ASSERT_TRUE(timed.FiringInitialised()) << c.keys;
+    EXPECT_EQ(timed.InitialEarliestDelay(), c.delay) << c.keys;
+  }
 }
 
 TEST_F(TimedFiring, UnmarkedPlacesStartWithClockZero) {

@@ -158,6 +158,9 @@ TEST_F(BagTest, AddKeepsOrderAndRemoveLowersOrDrops) {
   EXPECT_EQ(CountsOf(bag), (Counts{{1, 1}}));
   BagRemove(bag, P(1), 100000);
   EXPECT_TRUE(bag.empty());
+  BagAdd(bag, P(2), 250000);  // the whole entry goes, whatever its count
+  BagRemove(bag, P(2), RemoveAll);
+  EXPECT_TRUE(bag.empty());
 }
 
 TEST_F(BagTest, SetReplacesInsertsAndRemoves) {

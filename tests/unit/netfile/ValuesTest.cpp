@@ -179,6 +179,22 @@ TEST(ValueList, OpenedByTheCallerKeepsTheValues) {
   EXPECT_EQ(bench.Shown().find("files:"), std::string::npos);  // no file dialogue
 }
 
+// A wrong list opened by the caller is followed by the terminal input, not by
+// a file dialogue.
+TEST(ValueList, AWrongListOpenedByTheCallerGoesOnAtTheTerminal) {
+  NetFileBench bench("2\n6\nQN");
+  BuildNet(bench.net);
+  bench.AddFile("bad.mar", "   1:  4;\r\n   3:  1;\r\n@");
+  ASSERT_TRUE(bench.OpenInput("bad.mar", CatMarking));
+  const Asked asked = Ask(bench, CatMarking + AskNot, true, 100, std::vector<uint32_t>{0, 1, 2, 3});
+  const std::string shown = bench.Shown();
+  EXPECT_NE(shown.find(" wrong file\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("files:"), std::string::npos) << shown;
+  EXPECT_FALSE(asked.fromFile);
+  EXPECT_EQ(asked.values, (std::vector<uint32_t>{0, 4, 6, 3, 0, 0}));
+  EXPECT_EQ(Members(asked.selection), (std::vector<uint32_t>{2}));
+}
+
 // Places 1, 2 and 10 with markings, clock positions; transitions 1 and 3.
 void BuildTableNet(Net& net) {
   for (uint32_t p : {1u, 2u, 10u}) {
