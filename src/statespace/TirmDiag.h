@@ -84,6 +84,10 @@ class VectorStore {
   uint32_t Layout() const { return repacks_; }
   bool Pack(std::span<const uint32_t> vector, uint64_t* words) const;
   bool PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words, uint64_t& hash) const;
+  // RepackAndPrefetch is PackAndPrefetch for a vector that differs from the
+  // packed one at from only at the given indices.
+  bool RepackAndPrefetch(const uint64_t* from, std::span<const uint32_t> vector,
+                         std::span<const uint32_t> changed, uint64_t* words, uint64_t& hash) const;
   uint32_t StorePacked(const uint64_t* words, uint64_t hash, bool& isNew);
   void Unpack(const uint64_t* words, std::span<uint32_t> out) const;
   // Writes vector n into out (length Length()); n must be 1 .. Count().

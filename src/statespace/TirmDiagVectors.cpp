@@ -407,6 +407,23 @@ bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* wo
   return true;
 }
 
+bool VectorStore::RepackAndPrefetch(const uint64_t* from, std::span<const uint32_t> vector,
+                                    std::span<const uint32_t> changed, uint64_t* words,
+                                    uint64_t& hash) const {
+  const Impl& im = *impl_;
+  const PackLayout& l = im.layout;
+  std::copy_n(from, l.words, words);
+  for (const uint32_t i : changed) {
+    const uint32_t v = vector[i];
+    if (v & ~l.mask32[i]) return false;
+    uint64_t& w = words[l.word[i]];
+    w = (w & ~(l.Mask(i) << l.shift64[i])) | (uint64_t{v} << l.shift64[i]);
+  }
+  hash = im.Hash(words);
+  if (im.table) __builtin_prefetch(im.Slot(hash & im.tableMask));
+  return true;
+}
+
 void VectorStore::Unpack(const uint64_t* words, std::span<uint32_t> out) const {
   impl_->layout.Unpack(words, out.first(std::min(out.size(), length_)));
 }

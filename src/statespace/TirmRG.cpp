@@ -47,6 +47,26 @@ class FiringSource {
       nextClocks.clear();
     firing_.FireStep(step, delay, nextMarking, nextClocks);
   }
+  // The places whose token counts the step may change (its transitions'
+  // pre- and post-places), ascending, worked out once per step.
+  std::span<const uint32_t> ChangedPlaces(uint32_t step) {
+    if (step >= changed_.size()) {
+      changed_.resize(std::size_t{step} + 1);
+      known_.resize(std::size_t{step} + 1, 0);
+    }
+    if (!known_[step]) {
+      const CompiledNet& net = firing_.Compiled();
+      std::vector<uint32_t>& places = changed_[step];
+      for (uint32_t t : firing_.Steps().StepTransitions(step)) {
+        for (const PlaceWeight& a : net.Pre(t)) places.push_back(a.place);
+        for (const PlaceWeight& a : net.Post(t)) places.push_back(a.place);
+      }
+      std::sort(places.begin(), places.end());
+      places.erase(std::unique(places.begin(), places.end()), places.end());
+      known_[step] = 1;
+    }
+    return changed_[step];
+  }
   // A forced transition that takes tokens from an increased place, or (with
   // condition arcs) tests one, may stop the growth: no proof then.
   bool AcceptCovering(const std::vector<std::size_t>& greater) const {
@@ -68,6 +88,8 @@ class FiringSource {
 
  private:
   FiringContext& firing_;
+  std::vector<std::vector<uint32_t>> changed_;
+  std::vector<uint8_t> known_;
 };
 
 std::vector<uint16_t> PlaceNumbers(const CompiledNet& net) {

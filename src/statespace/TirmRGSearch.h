@@ -375,11 +375,33 @@ class GraphSearch {
     const std::size_t k = a % Window;
     const VectorStore& markings = store_.Markings();
     if (markings.PackedWords() > MaxAheadWords) return;
-    source_.Fire(store_.ArcOf(a).step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
-    aheadPacked_[k] =
-        markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+    const uint32_t step = store_.ArcOf(a).step;
+    source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
     aheadLayout_[k] = markings.Layout();
     aheadArc_[k] = a;
+    // A source that tells the places a step changes lets the successor be
+    // packed from its parent's packed marking, by those places alone.
+    if constexpr (requires { source_.ChangedPlaces(step); }) {
+      if (const uint64_t* top = TopPacked()) {
+        aheadPacked_[k] =
+            markings.RepackAndPrefetch(top, ahead_[k], source_.ChangedPlaces(step),
+                                       &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+        return;
+      }
+    }
+    aheadPacked_[k] =
+        markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+  }
+
+  // The packed marking of the top state, or nullptr.
+  const uint64_t* TopPacked() const {
+    const VectorStore& markings = store_.Markings();
+    const std::size_t words = markings.PackedWords();
+    if (settings_.timed || stack_.empty() || packedLayout_ != markings.Layout() ||
+        stack_.size() - 1 < packedFrom_ ||
+        stackWords_.size() != (stack_.size() - packedFrom_) * words)
+      return nullptr;
+    return stackWords_.data() + stackWords_.size() - words;
   }
 
   // Where the successor over arc lies among the prepared ones, or NoAhead.

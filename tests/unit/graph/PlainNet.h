@@ -140,6 +140,16 @@ class PlainSource {
     for (const PlainArc& a : net_.pre[t]) next[a.place] -= a.weight;
     for (const PlainArc& a : net_.post[t]) next[a.place] += a.weight;
   }
+  std::span<const uint32_t> ChangedPlaces(uint32_t step) {
+    if (changed_.size() < transitionOf_.size()) changed_.resize(transitionOf_.size());
+    std::vector<uint32_t>& places = changed_[step - 1];
+    if (places.empty()) {
+      const uint32_t t = transitionOf_[step - 1];
+      for (const PlainArc& a : net_.pre[t]) places.push_back(a.place);
+      for (const PlainArc& a : net_.post[t]) places.push_back(a.place);
+    }
+    return places;
+  }
   bool AcceptCovering(const std::vector<std::size_t>&) const { return true; }
   uint32_t StepCount() const { return stepCount_; }
   uint32_t TransitionOf(uint32_t step) const {
@@ -150,6 +160,7 @@ class PlainSource {
   const PlainNet& net_;
   std::vector<uint32_t> stepOf_;
   std::vector<uint32_t> transitionOf_;
+  std::vector<std::vector<uint32_t>> changed_;
   uint32_t stepCount_ = 0;
 };
 
