@@ -70,6 +70,7 @@ struct PackLayout {
   std::vector<uint32_t> mask32;
   std::vector<uint64_t> shift64;     // shift, as the operand of a 64-bit shift
   std::vector<std::size_t> wordEnd;  // one past the last field of each word
+  std::vector<uint8_t> wordWidth;    // the width of every field of the word, or 0
   std::size_t words = 1;
 
   // Lays out fields of at least the given widths; the bits a word has left
@@ -97,10 +98,13 @@ struct PackLayout {
     mask32.resize(width.size());
     shift64.resize(width.size());
     wordEnd.assign(words, 0);
+    wordWidth.assign(words, 0);
     for (std::size_t i = 0; i < width.size(); ++i) {
       mask32[i] = static_cast<uint32_t>(Mask(i));
       shift64[i] = shift[i];
       wordEnd[word[i]] = i + 1;
+      const bool first = i == 0 || word[i - 1] != word[i];
+      if (first || wordWidth[word[i]] != width[i]) wordWidth[word[i]] = first ? width[i] : 0;
     }
   }
   // Each field in the first word with room for it.
@@ -130,7 +134,16 @@ struct PackLayout {
     std::size_t i = 0;
     for (std::size_t w = 0; w < words; ++w) {
       uint64_t collected = 0;
-      for (const std::size_t end = wordEnd[w]; i < end; ++i) {
+      const std::size_t end = wordEnd[w];
+      if (const uint32_t b = wordWidth[w]; b != 0 && b < 32) {
+        // fields of one width: a fixed mask and a running shift
+        const uint32_t over = ~((1u << b) - 1);
+        for (uint32_t at = 0; i < end; ++i, at += b) {
+          overflow |= value[i] & over;
+          collected |= uint64_t{value[i]} << at;
+        }
+      }
+      for (; i < end; ++i) {
         overflow |= value[i] & ~mask[i];
         collected |= uint64_t{value[i]} << by[i];
       }

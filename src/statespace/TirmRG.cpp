@@ -3,6 +3,7 @@
 #include "statespace/TirmRG.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -17,6 +18,15 @@ namespace tirm {
 
 namespace {
 
+void CopyInto(std::span<const uint32_t> from, std::vector<uint32_t>& to) {
+  to.resize(from.size());
+  const uint32_t* f = from.data();
+  uint32_t* t = to.data();
+  std::size_t i = 0;
+  for (; i + 4 <= from.size(); i += 4) std::memcpy(t + i, f + i, 16);
+  for (; i < from.size(); ++i) t[i] = f[i];
+}
+
 // The firing context as the search's source of steps.
 class FiringSource {
  public:
@@ -25,10 +35,17 @@ class FiringSource {
              std::vector<uint32_t>& steps, uint32_t& delay) {
     return firing_.ComputeEnabledSteps(marking, clocks, steps, delay);
   }
+  // The copy is made here, in blocks of four counts: markings are short,
+  // and a library call per successor costs more than the copy itself.
   void Fire(uint32_t step, uint32_t delay, std::span<const uint32_t> marking,
             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
             std::vector<uint32_t>& nextClocks) {
-    firing_.FireStep(step, delay, marking, clocks, nextMarking, nextClocks);
+    CopyInto(marking, nextMarking);
+    if (firing_.Timed())
+      CopyInto(clocks, nextClocks);
+    else
+      nextClocks.clear();
+    firing_.FireStep(step, delay, nextMarking, nextClocks);
   }
   // A forced transition that takes tokens from an increased place, or (with
   // condition arcs) tests one, may stop the growth: no proof then.
@@ -245,8 +262,7 @@ bool ReachabilityGraph(Session& session, FiringContext& firing, ComputedGraph& g
 
 void DiscardGraph(Session& session, FiringContext& firing, ComputedGraph& graph) {
   if (!graph.results.graphComputed) return;
-  // Property BSt would become unknown here; the property table offers no
-  // way yet to make one entry unknown.
+  session.properties.SetEntryUnknown(prop::BadStates);
   if (graph.reductions.freeComponents) graph.reductions.freeComponents();
   graph.results = GraphResults{};
   graph.store.ClearGraphStore();

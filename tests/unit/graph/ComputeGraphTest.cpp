@@ -187,3 +187,19 @@ TEST(ComputeGraph, TimedStatesKeepTheirClocksAndDelays) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// The bad states found belong to the graph: discarding it makes the
+// property unknown again.
+TEST(ComputeGraph, DiscardingTheGraphForgetsTheBadStates) {
+  GraphRun run("philosophers-000005.pnt", "NN");
+  ASSERT_TRUE(ComputeGraph(run.session, run.firing, run.graph));
+  run.session.properties.SetProperty(run.session.dlg, run.session.options, prop::BadStates, 'Y');
+  DiscardGraph(run.session, run.firing, run.graph);
+  EXPECT_EQ(run.session.properties.Get(prop::BadStates), '?');
+}
+
+}  // namespace
+}  // namespace tirm

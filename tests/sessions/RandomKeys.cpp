@@ -1,0 +1,193 @@
+// Seeded random keys through every menu on small nets: each session ends, by
+// quit or at the end of its keys, with a complete report and, after quit, an
+// options file of one well-formed line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "SessionHarness.h"
+
+namespace tirm::test {
+namespace {
+
+// Keys from a string like the script console, but a computation that polls
+// for a key long enough is interrupted with 'Q', as a user at the terminal
+// would: an unbounded net built from random keys then cannot run for long.
+class PatientConsole : public Console {
+ public:
+  explicit PatientConsole(std::string keys) : keys_(std::move(keys)) {}
+  void Write(std::string_view bytes) override { output_.append(bytes); }
+  void Flush() override {}
+  unsigned char ReadKey() override {
+    if (polls_ > PollBudget) {
+      polls_ = 0;
+      return 'Q';
+    }
+    polls_ = 0;
+    if (next_ >= keys_.size()) throw EndOfInput{};
+    return static_cast<unsigned char>(keys_[next_++]);
+  }
+  bool KeyWaiting() override { return ++polls_ > PollBudget; }
+  const std::string& Output() const { return output_; }
+
+ private:
+  static constexpr int PollBudget = 2000;
+  std::string keys_;
+  std::size_t next_ = 0;
+  int polls_ = 0;
+  std::string output_;
+};
+
+const char* const CondNet =
+    "P   M   PRE,POST  NET 7:cond\r\n"
+    "  1 2    3 , 1 2:2 \r\n"
+    "  2 0    1 , 3 \r\n"
+    "  3 1    2 , 4 \r\n"
+    "  4 0    4:3 , \r\n"
+    "@\r\n"
+    "pl-nr. name             icp\r\n"
+    "    1: src                 2\r\n"
+    "    2: mid                 0\r\n"
+    "    3: cnd                 1\r\n"
+    "    4: sink                0\r\n"
+    "@\r\n"
+    "tr-nr. name             pri md conditions; signals;\r\n"
+    "    1: a                   2 g  3:1 ;;\r\n"
+    "    2: b                   1 v  ;;\r\n"
+    "    3: c                   0 &  1:1 ; 1 2;\r\n"
+    "    4: d                   3 v  2:1 ; 3;\r\n"
+    "@\r\n";
+
+const char* const TriNet =
+    "P   M   PRE,POST  NET 5:tri\r\n"
+    "  1 1    2 , 1 \r\n"
+    "  2 0    1 , 2 \r\n"
+    "  3 1    4 , 3 \r\n"
+    "  4 0    3 , 4 \r\n"
+    "@\r\n"
+    "pl-nr. name             icp\r\n"
+    "    1: idle                0\r\n"
+    "    2: busy                0\r\n"
+    "    3: idle                0\r\n"
+    "    4: busy                0\r\n"
+    "@\r\n"
+    "tr-nr. name             pri md conditions; signals;\r\n"
+    "    1: take                0 v  ;;\r\n"
+    "    2: give                0 v  ;;\r\n"
+    "    3: take                0 v  ; 1;\r\n"
+    "    4: give                0 g  ;;\r\n"
+    "@\r\n"
+    "AGGREGATION:\r\n"
+    "places:\r\n"
+    "    1:idle                1     3 \r\n"
+    "    2:busy                2     4 \r\n"
+    "@\r\n"
+    "transitions:\r\n"
+    "    1:take                1     3 \r\n"
+    "    2:give                2     4 \r\n"
+    "@\r\n";
+
+const std::string Flags = "FFTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF";
+
+// Option lines and the files the dialogues may be pointed at, some damaged.
+const std::vector<std::string> OptionLines = {
+    "    80          4294770690    0    1 :BNT" + Flags,
+    "    80                   2    0    1 :BST" + Flags,
+    "    40                   3    1    1 :CDE" + Flags,
+    "    80                   4    0    1 :BNTT" + Flags.substr(1),
+    "   999 1 2 3 :ZZZ",
+    "x",
+};
+
+const std::vector<std::pair<std::string, std::string>> Extras = {
+    {"m1.mar", "   1:   1;\r\n   2:   0*\r\n@"},
+    {"m2.mar", "   9:   1;\r\n   1 2\r\n"},
+    {"p1.pdc",
+     "predicate for net:   7 BN\r\nConjunction nr: 1\r\nm + p1.src               low =  1  upp = "
+     "oo\r\n@\r\n"},
+    {"p2.pdc", "predicate for net:   5 BN\r\nConjunction nr: 1\r\nm - p9.x"},
+    {"d1.tmd", "   1-   1:   0,  oo\r\n   1-   2:   1,   4\r\n@\r\n"},
+    {"v1.val", "   1:  2;\r\n   2: oo*\r\n@"},
+    {"f1.ctl", "AG(p1 >= 0)"},
+};
+
+const std::vector<std::string> NetNames = {"signals", "colours", "chain", "choice", "cond", "tri"};
+
+struct Outcome {
+  int status;
+  std::string report;
+  std::string options;
+  bool quit;
+};
+
+std::string Keys(std::mt19937& random) {
+  static const std::vector<std::string> tokens = {
+      "E",          "F",  "A",  "S",  "D",  "O",  "Q",  "R",  "W",    "X",  "M",
+      "P",          "G",  "T",  "I",  "C",  "N",  "Y",  "B",  "K",    "L",  "V",
+      "U",          "H",  "e",  "f",  "a",  "q",  "r",  "w",  "m",    "p",  "t",
+      "c",          "n",  "y",  "b",  "0",  "1",  "2",  "3",  "5",    "9",  "65535",
+      "4294967296", "\n", "\n", "\n", "!",  "@",  "?",  "\b", "\x7f", " ",  ":",
+      ";",          "o",  "m1", "m2", "p1", "p2", "d1", "v1", "f1",   "\r", "\n\n\n\n"};
+  std::string keys;
+  if (random() % 4 != 0)
+    keys += std::string(1, "FAAO"[random() % 4]) + NetNames[random() % NetNames.size()] + "\n";
+  const unsigned count = 20 + random() % 150;
+  for (unsigned i = 0; i < count; ++i) {
+    if (random() % 20 == 0) {
+      keys += static_cast<char>(random() % 256);
+    } else if (random() % 15 == 0) {
+      keys += NetNames[random() % NetNames.size()];
+    } else {
+      keys += tokens[random() % tokens.size()];
+    }
+  }
+  return keys;
+}
+
+Outcome RunRandom(unsigned seed) {
+  std::mt19937 random(seed);
+  SessionHarness h;
+  h.AddFixture("signals.pnt", TIRM_FIXTURES "/firing/signals.pnt");
+  h.AddFixture("colours.cnt", TIRM_FIXTURES "/netfile/colours.cnt");
+  h.AddFixture("chain.pnt", TIRM_FIXTURES "/listings/chain.pnt");
+  h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
+  h.AddFile("cond.pnt", CondNet);
+  h.AddFile("tri.cnt", TriNet);
+  if (random() % 3 != 0) h.AddFile("OPTIONS.vrk", OptionLines[random() % OptionLines.size()]);
+  for (const auto& [name, content] : Extras) {
+    if (random() % 2 == 0) h.AddFile(name, content);
+  }
+  std::string keys = Keys(random);
+  PatientConsole console(keys);
+  auto session = std::make_unique<Session>(console, h.Dir());
+  Outcome run{RunSession(*session), h.File("SESSION.vrk"), h.File("OPTIONS.vrk"), false};
+  run.quit = run.status == 0;
+  return run;
+}
+
+TEST(RandomKeys, EverySessionEndsWithItsReportAndOptions) {
+  const std::regex optionsLine(R"( *(\d+) +\d+ +\d+ +\d+ :[BC][NDS][TE#SN][TF]{45})");
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Outcome run = RunRandom(seed);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    EXPECT_TRUE(run.report.starts_with("Quillon session report:\r\n") ||
+                run.report.starts_with("TIRM session report (first part deleted):\r\n"));
+    EXPECT_EQ(run.report.find("HALT by internal error"), std::string::npos);
+    EXPECT_EQ(run.report.find("HALT by Memory exhausted!"), std::string::npos);
+    if (run.quit) {
+      EXPECT_TRUE(run.report.ends_with("End of Analyser session.\r\n"));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(run.options, m, optionsLine)) << run.options;
+      const unsigned long length = std::stoul(m[1]);
+      EXPECT_TRUE(length >= 20 && length <= 255) << run.options;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tirm::test
