@@ -277,9 +277,11 @@ def key_tokens(rng, files, count):
         tokens += ["O", "C", "\n", "Y"]
     for _ in range(count):
         r = rng.random()
-        if r < 0.35:
+        if r < 0.3:
             c = rng.choice(MENU)
             tokens.append(c if rng.random() < 0.7 else c.lower())
+        elif r < 0.35:  # a menu choice and then yes to its questions
+            tokens.append(rng.choice(MENU) + rng.choice(["Y", "YY", "YN", "NY", "Y\n", "YYY"]))
         elif r < 0.55:
             tokens.append(str(rng.choice([0, 1, 2, 3, 4, 5, 7, 9, 10, 99, 65535, 65536, 4294967295,
                                           4294967296, 99999999999999999999])))
@@ -304,7 +306,7 @@ OPTIONS_RE = re.compile(rb"^ *(\d+) +\d+ +\d+ +\d+ :[BC][NDS][TE#SN][TF]{45}$")
 
 # Nets whose state spaces are unbounded or large: a run that computes their
 # graph or their step lists may take longer than the time limit without fault.
-SLOW_NETS = {"grow.pnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
+SLOW_NETS = {"grow.pnt", "replaced-place.pnt", "greedy-twice.cnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
              "fms-00002.pnt", "tokenring-005.pnt", "philosophers-000005.pnt"}
 
 
