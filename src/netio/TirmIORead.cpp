@@ -396,8 +396,8 @@ class NetReader {
   Dialogue& dlg_;
   Net& net_;
   bool coloured_;
-  bool sectionEnded_ = false;           // the place lines are over
-  bool ended_ = false;                  // the input has ended
+  bool sectionEnded_ = false;  // the place lines are over
+  bool ended_ = false;         // the input has ended
 };
 
 }  // namespace
