@@ -146,7 +146,7 @@ def options_line(rng):
     for i in (0, 1, 3, 4, 5, 6, 8, 19, 28, 29, 30, 35, 43, 44):
         if rng.random() < 0.3:
             flags[i] = "T" if flags[i] == "F" else "F"
-    length = rng.choice([80, 80, 20, 40, 255, 132])
+    length = rng.choice([80, 80, 20, 40, 255, 132, 0, 7, 19, 256, 4294967295])
     depth = rng.choice([4294770690, 4294770690, 0, 1, 3, 10])
     circ = rng.choice([0, 0, 1, 2, 99999])
     return "%6d%20d%5d%5d :%s%s%s%s" % (length, depth, circ, 1, rng.choice("BBBC"),
