@@ -146,7 +146,7 @@ def options_line(rng):
     for i in (0, 1, 3, 4, 5, 6, 8, 19, 28, 29, 30, 35, 43, 44):
         if rng.random() < 0.3:
             flags[i] = "T" if flags[i] == "F" else "F"
-    length = rng.choice([80, 80, 20, 40, 255, 132])
+    length = rng.choice([80, 80, 20, 40, 255, 132, 0, 7, 19, 256, 4294967295])
     depth = rng.choice([4294770690, 4294770690, 0, 1, 3, 10])
     circ = rng.choice([0, 0, 1, 2, 99999])
     return "%6d%20d%5d%5d :%s%s%s%s" % (length, depth, circ, 1, rng.choice("BBBC"),
@@ -228,6 +228,11 @@ def make_files(rng):
         "p1.pdc": lambda: predicate_file(rng, rng.choice([0, 7, 1]), rng.random() < 0.3),
         "p2.pdc": lambda: damaged(rng, predicate_file(rng, 0, False)),
         "p3.pdc": lambda: damaged(rng, predicate_file(rng, rng.choice([0, 1, 2, 3, 4, 5, 7]), rng.random() < 0.2)),
+        "p5.pdc": lambda: CRLF.join([
+            "predicate for net: %3d BN" % rng.choice([0, 5, 7]), "Conjunction nr: 1",
+            "m + p1.src               low =  1  upp = oo", "m - p3.cnd               low =  2  upp = 1",
+            "t + p9.x                 low =  0  upp = 5", "Conjunction nr: 4294967296",
+            "m + p65535.x             low =oo  upp = ", "@"]),
         "p4.pdc": lambda: predicate_file(rng, rng.choice([0, 1, 2, 3, 4, 5, 7]), False).replace("B", "C", 1),
         "m3.mar": lambda: damaged(rng, marking_file(rng, [1, 2, 3, 4, 5])),
         "d1.tmd": lambda: durations_file(rng),
@@ -267,8 +272,9 @@ def key_tokens(rng, files, count):
     elif r < 0.65:  # a net typed in at the terminal
         tokens += [rng.choice("FA"), "!"] + terminal_net(rng)
     elif r < 0.7 and names:  # a graph with a "bad" predicate from a file
-        tokens += ["A", rng.choice(names), "\n", "\n", "R", "Y", "B", "\n",
-                   rng.choice(["p1", "p2", "p3", "p4", "!"]), "\n"]
+        # (the extra N answers "Print the static conflicts" where it is asked)
+        tokens += ["A", rng.choice(names), "\n", "\n"] + rng.choice([[], ["N"]]) + [
+            "R", "Y", "B", "\n", "N", rng.choice(["p1", "p2", "p3", "p4", "p5", "!"]), "\n"]
     elif r < 0.75 and names:  # markings loaded while firing
         tokens += ["F", rng.choice(names), "\n", "\n", "M", rng.choice(["m1", "m2", "m3", "!"]), "\n"]
     elif r < 0.8 and names:  # a net folded into colours, or coloured tokens first

@@ -230,11 +230,13 @@ std::string NetAsRead(SessionHarness& h, const std::string& name) {
 }
 
 TEST(RandomKeys, FiringAndAnalysingLeaveTheNetAsRead) {
-  // No E or O: editing and folding are meant to change the net.
+  // No E or O in either case: editing, folding, forgetting the colours and
+  // obeying priorities (firing then sets those of forced transitions to 0)
+  // are meant to change the net.
   static const std::vector<std::string> tokens = {
-      "F", "A",  "S",  "D",  "Q", "R", "W", "X",  "M", "P", "G",  "T",  "I",  "C",   "N",  "Y",
-      "B", "K",  "L",  "V",  "U", "a", "q", "r",  "b", "m", "y",  "n",  "0",  "1",   "2",  "3",
-      "7", "\n", "\n", "\n", "!", "@", "?", "\b", " ", "o", "m1", "p1", "v1", "1\n", "2\n"};
+      "F", "A",  "S",  "D",  "Q", "R", "W", "X",  "M", "P",  "G",  "T",  "I",   "C",  "N", "Y",
+      "B", "K",  "L",  "V",  "U", "a", "q", "r",  "b", "m",  "y",  "n",  "0",   "1",  "2", "3",
+      "7", "\n", "\n", "\n", "!", "@", "?", "\b", " ", "m1", "p1", "v1", "1\n", "2\n"};
   const std::vector<std::pair<std::string, std::string>> nets = {
       {"signals", "B"}, {"chain", "B"}, {"choice", "B"},
       {"cond", "B"},    {"tri", "C"},   {"colours", "C"}};
