@@ -42,8 +42,11 @@ fresh() {
   } >bad.pdc
 }
 
-# The report without the lines the replay's end adds (see above).
-report() { grep -av '^Net written to ' SESSION.vrk || true; }
+# The report without the lines the replay's end adds (see above); with
+# IGNORE_BLANK set also without empty lines.
+report() {
+  grep -av '^Net written to ' SESSION.vrk | { [ -n "${IGNORE_BLANK-}" ] && grep -av $'^\r$' || cat; }
+}
 
 # replay NAME KEYS [REPLAY-KEYS]: KEYS are typed in the recorded session
 # (which must end with Q, Y to forget the net and y to save the commands);
@@ -77,3 +80,11 @@ replay options $'O\n\nD\n\n60\nO\n\nS\n\n\nFcircuit\nN\n2\nQQYy'
 # report: states and arcs, arcs, states, dead states, states with a given
 # successor, a trace, the executed steps.
 replay graph $'Aphil\nNNRYDB\n5\nNbad\nNNqQqRYDB\n0\nNNNqWY\nNqXY\nNqMNNqDNqG5\nNqTN7\nNqSNNqQqQQYy'
+# Result files written and overwritten: the marking file three times (the
+# second and third time the recorded session answers the overwrite question;
+# the replay overwrites without asking and the recorded y reaches
+# "step nr >>", which ignores it but ends the step list's line once more in
+# the report: the empty lines are not compared), then a graph listing. The same answer
+# recorded at a graph listing would reach "Select source states" in the
+# replay and change the session: batch mode makes that difference.
+IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQYy'
