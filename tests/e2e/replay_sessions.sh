@@ -93,6 +93,12 @@ IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQ
 # it does not; then the report is restarted.
 replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
 
+# A larger graph with the static conflicts printed, states converted to a
+# predicate file and the states satisfying it listed, a graph listing
+# written and copied into the report, and the report shown from the graph
+# menu (its pauses wait for real keys in the replay too).
+replay results $'Afms\nNYRNNqCN1\n2\n3\nQ\nqP\nNNqWY\nNqIG\nqIRqyQqQQYy' $'qend.pnt\nN'
+
 # H during a replay, on a pseudo terminal: a long firing session is
 # recorded; its replay writes more than the terminal holds while nobody
 # reads it, so it stops in the middle; H typed then ends batch mode at the
