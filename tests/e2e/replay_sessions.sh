@@ -99,6 +99,12 @@ replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
 # menu (its pauses wait for real keys in the replay too).
 replay results $'Afms\nNYRNNqCN1\n2\n3\nQ\nqP\nNNqWY\nNqIG\nqIRqyQqQQYy' $'qend.pnt\nN'
 
+# Rule D with line length 40: a graph and its listings in the report.
+replay rule-d $'O\n\nD\n\n40\nAring\nNNRNqWNNqXNNqMNNqQqQQYy'
+# Rule S: a marking typed at the terminal, fired, written to a file, read
+# back after a step back.
+replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
+
 # H during a replay, on a pseudo terminal: a long firing session is
 # recorded; its replay writes more than the terminal holds while nobody
 # reads it, so it stops in the middle; H typed then ends batch mode at the
