@@ -105,6 +105,11 @@ replay rule-d $'O\n\nD\n\n40\nAring\nNNRNqWNNqXNNqMNNqQqQQYy'
 # back after a step back.
 replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
 
+# Arc times read from their file, clocks and delays: fire, back, reset, write.
+replay timed $'O\nA\n\n\n\nFtimed\n\nN\n\n1\nBRWt\n\nQQYy'
+# Priorities, then greediness with synchronisation sets, on one net.
+replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nFN\n1\nQQYy'
+
 # Keys typed after a replay are appended to the recording: the replay of
 # the firing session saves its commands (the last recorded key stays 0, the
 # net's file name typed after it follows), and replaying those gives the
