@@ -90,8 +90,9 @@ replay graph $'Aphil\nNNRYDB\n5\nNbad\nNNqQqRYDB\n0\nNNNqWY\nNqXY\nNqMNNqDNqG5\n
 IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQYy'
 # Reading the report with paging: its pauses wait for real keys in the
 # replay too (23 lines, 3 more, then the rest without pauses), the pause after
-# it does not; then the report is restarted.
-replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
+# it does not; then the report is restarted, a step fired on the same net
+# and the short new report read.
+replay report $'Aphil\nNNRNNNqQqQSx3qyDFNq\nQSyQYy' $'x3qend.pnt\nN'
 
 # A larger graph with the static conflicts printed, states converted to a
 # predicate file and the states satisfying it listed, a graph listing
