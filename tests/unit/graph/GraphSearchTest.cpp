@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "PlainNet.h"
@@ -261,6 +262,79 @@ TEST(GraphSearch, SymmetricImagesAreNotStored) {
   Build(ChoiceNet(), settings, b);
   EXPECT_EQ(b.store.StateCount(), 2u);
   EXPECT_EQ(Arcs(b), (std::vector<Vec>{{1, 2, 2}, {1, 1, 2}}));
+}
+
+}  // namespace
+}  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// The graph a plain recursive depth-first search with a map of markings
+// builds: (source, transition, target) of every arc, and every marking, in
+// the order of first storage.
+struct Reference {
+  std::vector<Vec> markings;
+  std::vector<Vec> arcs;
+};
+void ReferenceVisit(const PlainNet& net, testing::PlainSource& source,
+                    std::map<Vec, uint32_t>& numbers, Reference& r, const Vec& m,
+                    std::vector<std::vector<Vec>>& pending) {
+  const uint32_t s = numbers.at(m);
+  Vec steps;
+  uint32_t delay = 0;
+  source.Steps(m, {}, steps, delay);
+  for (uint32_t step : steps) {
+    Vec next, clocks;
+    source.Fire(step, 0, m, {}, next, clocks);
+    auto [it, isNew] = numbers.emplace(next, static_cast<uint32_t>(numbers.size() + 1));
+    pending[s - 1].push_back({s, source.TransitionOf(step), it->second});
+    if (isNew) {
+      r.markings.push_back(next);
+      pending.emplace_back();
+      ReferenceVisit(net, source, numbers, r, next, pending);
+    }
+  }
+}
+Reference ReferenceGraph(const PlainNet& net) {
+  testing::PlainSource source(net);
+  std::map<Vec, uint32_t> numbers{{net.initial, 1}};
+  Reference r;
+  r.markings.push_back(net.initial);
+  std::vector<std::vector<Vec>> pending(1);
+  ReferenceVisit(net, source, numbers, r, net.initial, pending);
+  for (auto& arcs : pending) r.arcs.insert(r.arcs.end(), arcs.begin(), arcs.end());
+  return r;
+}
+
+// Tokens of place 1 flow to place 3 and on to place 4; once all of them
+// are there they may become 40 tokens on place 2 (a dead state). The other
+// places idle. With many places the fields are narrow and widen in the
+// search, also in that dead state deep in the stack, so that the fields
+// behind place 2 move while successors are prepared and stacked markings
+// kept packed; with hundreds of places the markings span many words.
+TEST(GraphSearch, PackedShortcutsGiveTheGraphOfAPlainSearch) {
+  for (std::size_t places : {6u, 16u, 40u, 130u, 700u}) {
+    Vec initial(places, 0);
+    initial[0] = 20;
+    for (std::size_t p = 5; p < places; p += 3) initial[p] = 1;
+    const PlainNet net =
+        MakeNet(initial, {{{{0, 1}}, {{2, 1}}}, {{{2, 1}}, {{3, 1}}}, {{{3, 20}}, {{1, 40}}}});
+    const Reference expected = ReferenceGraph(net);
+    Built b;
+    Build(net, {}, b);
+    ASSERT_EQ(b.store.StateCount(), expected.markings.size()) << places;
+    EXPECT_EQ(Arcs(b), expected.arcs) << places;
+    Vec m(places);
+    for (StateNumber s = 1; s <= b.store.StateCount(); ++s) {
+      b.store.LoadState(s, m);
+      ASSERT_EQ(m, expected.markings[s - 1]) << places << " state " << s;
+    }
+    EXPECT_EQ(b.store.Capacities()[3], 20u);
+    if (places >= 16) {
+      EXPECT_GT(b.store.Markings().Repacks(), 0u) << places;
+    }
+  }
 }
 
 }  // namespace
