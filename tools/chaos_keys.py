@@ -74,6 +74,22 @@ OWN_NETS = {
         "    2: eat                 0 v  ;;",
         "    3: spin                0 v  ; 2;",
         "@", ""]),
+    "edge.pnt": CRLF.join([
+        "P   M   PRE,POST  NET 65535:edge",
+        "  0 65535    65535:65535 , 0:3 ",
+        "  65535 4294967295    0 , 65535:2 1 ",
+        "  2 1    1:2 , 0 1 65535 ",
+        "@",
+        "pl-nr. name             icp",
+        "    0: zero            65535",
+        "65535: top             4294967295",
+        "    2: two                 0",
+        "@",
+        "tr-nr. name             pri md conditions; signals;",
+        "    0: t0              65535 g  2:65535 ;;",
+        "    1: t1                  0 &  0:1 65535:1 ; 0 65535;",
+        "65535: tmax                1 v  ; 0 1 65535;",
+        "@", ""]),
     "dead.pnt": CRLF.join([
         "P   M   PRE,POST  NET 1:dead",
         "  1 1    , 1 ",
@@ -130,7 +146,7 @@ def options_line(rng):
     for i in (0, 1, 3, 4, 5, 6, 8, 19, 28, 29, 30, 35, 43, 44):
         if rng.random() < 0.3:
             flags[i] = "T" if flags[i] == "F" else "F"
-    length = rng.choice([80, 80, 20, 40, 255, 132])
+    length = rng.choice([80, 80, 20, 40, 255, 132, 0, 7, 19, 256, 4294967295])
     depth = rng.choice([4294770690, 4294770690, 0, 1, 3, 10])
     circ = rng.choice([0, 0, 1, 2, 99999])
     return "%6d%20d%5d%5d :%s%s%s%s" % (length, depth, circ, 1, rng.choice("BBBC"),
@@ -211,6 +227,14 @@ def make_files(rng):
         "m2.mar": lambda: damaged(rng, marking_file(rng, [1, 2, 9])),
         "p1.pdc": lambda: predicate_file(rng, rng.choice([0, 7, 1]), rng.random() < 0.3),
         "p2.pdc": lambda: damaged(rng, predicate_file(rng, 0, False)),
+        "p3.pdc": lambda: damaged(rng, predicate_file(rng, rng.choice([0, 1, 2, 3, 4, 5, 7]), rng.random() < 0.2)),
+        "p5.pdc": lambda: CRLF.join([
+            "predicate for net: %3d BN" % rng.choice([0, 5, 7]), "Conjunction nr: 1",
+            "m + p1.src               low =  1  upp = oo", "m - p3.cnd               low =  2  upp = 1",
+            "t + p9.x                 low =  0  upp = 5", "Conjunction nr: 4294967296",
+            "m + p65535.x             low =oo  upp = ", "@"]),
+        "p4.pdc": lambda: predicate_file(rng, rng.choice([0, 1, 2, 3, 4, 5, 7]), False).replace("B", "C", 1),
+        "m3.mar": lambda: damaged(rng, marking_file(rng, [1, 2, 3, 4, 5])),
         "d1.tmd": lambda: durations_file(rng),
         "d2.tmd": lambda: damaged(rng, durations_file(rng)),
         "v1.val": lambda: values_file(rng),
@@ -226,18 +250,44 @@ MENU = "EFASDOQRWXMPGTICNYBKLVUHZ"
 SPECIAL = ["\n", "\n", "\n", "!", "@", "?", "\b", "\x7f", "\r", " ", ":", ";", ",", "-", "*", "o", "oo"]
 
 
+def terminal_net(rng):
+    """Answers to the terminal input of a net: numbers, Enter, Q and names."""
+    tokens = [rng.choice(["1", "\n", "7", "x"]), "\n", rng.choice(["net", "", "a b"]), "\n"]
+    for _ in range(rng.randint(3, 60)):
+        tokens.append(rng.choice(["1", "2", "3", "4", "0", "65535", "70000", "\n", "\n", "Q", "q", "!",
+                                  "@", "Y", "N", "A", "name", " ", "\b"]))
+    return tokens
+
+
 def key_tokens(rng, files, count):
     """A random key sequence as a list of tokens (kept apart for shrinking)."""
     names = [n for n in files if not n.endswith(".vrk")]
     names += [Path(n).stem for n in names]
     tokens = []
-    if rng.random() < 0.7 and names:  # straight into a menu with a net
+    if "COMMAND.vrk" in files and rng.random() < 0.5:  # replay the recorded keys
+        tokens.append("Y")
+    r = rng.random()
+    if r < 0.5 and names:  # straight into a menu with a net
         tokens += [rng.choice("FFAAO"), rng.choice(names), "\n"]
+    elif r < 0.65:  # a net typed in at the terminal
+        tokens += [rng.choice("FA"), "!"] + terminal_net(rng)
+    elif r < 0.7 and names:  # a graph with a "bad" predicate from a file
+        # (the extra N answers "Print the static conflicts" where it is asked)
+        tokens += ["A", rng.choice(names), "\n", "\n"] + rng.choice([[], ["N"]]) + [
+            "R", "Y", "B", "\n", "N", rng.choice(["p1", "p2", "p3", "p4", "p5", "!"]), "\n"]
+    elif r < 0.75 and names:  # markings loaded while firing
+        tokens += ["F", rng.choice(names), "\n", "\n", "M", rng.choice(["m1", "m2", "m3", "!"]), "\n"]
+    elif r < 0.8 and names:  # a net folded into colours, or coloured tokens first
+        if rng.random() < 0.5:
+            tokens += ["F", rng.choice(names), "\n", "\n", "Q"]
+        tokens += ["O", "C", "\n", "Y"]
     for _ in range(count):
         r = rng.random()
-        if r < 0.35:
+        if r < 0.3:
             c = rng.choice(MENU)
             tokens.append(c if rng.random() < 0.7 else c.lower())
+        elif r < 0.35:  # a menu choice and then yes to its questions
+            tokens.append(rng.choice(MENU) + rng.choice(["Y", "YY", "YN", "NY", "Y\n", "YYY"]))
         elif r < 0.55:
             tokens.append(str(rng.choice([0, 1, 2, 3, 4, 5, 7, 9, 10, 99, 65535, 65536, 4294967295,
                                           4294967296, 99999999999999999999])))
@@ -262,7 +312,7 @@ OPTIONS_RE = re.compile(rb"^ *(\d+) +\d+ +\d+ +\d+ :[BC][NDS][TE#SN][TF]{45}$")
 
 # Nets whose state spaces are unbounded or large: a run that computes their
 # graph or their step lists may take longer than the time limit without fault.
-SLOW_NETS = {"grow.pnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
+SLOW_NETS = {"grow.pnt", "replaced-place.pnt", "greedy-twice.cnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
              "fms-00002.pnt", "tokenring-005.pnt", "philosophers-000005.pnt"}
 
 
@@ -340,7 +390,16 @@ def run_once(tirm, files, keys, timeout, memory_kb=None):
             _, err = proc.communicate()
             status, timed_out = None, True
             err = (err or b"") + b"\nstack: " + where.encode()
-        return judge(status, err, directory, timed_out, files), status, err
+        kind = judge(status, err, directory, timed_out, files)
+        opts = directory / "OPTIONS.vrk"
+        if kind is None and status == 0 and opts.is_file():
+            # The options written at quit are read back by the next session unchanged.
+            written = opts.read_bytes()
+            subprocess.run([tirm], input=b"Q\n", cwd=directory, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout, env=env, preexec_fn=pre)
+            if opts.read_bytes() != written:
+                kind = "options changed when read back: %r -> %r" % (written, opts.read_bytes())
+        return kind, status, err
 
 
 def encode(tokens):
@@ -374,7 +433,9 @@ def command_run(args):
         return kind
 
     with ThreadPoolExecutor(args.jobs) as pool:
-        for kind in pool.map(one, range(args.first, args.first + args.runs)):
+        for done, kind in enumerate(pool.map(one, range(args.first, args.first + args.runs)), 1):
+            if done % 500 == 0:
+                print("done %d" % done, flush=True)
             if kind:
                 key = kind.split(":")[0] if kind.startswith("status 1") else kind
                 kinds[key] = kinds.get(key, 0) + 1

@@ -33,7 +33,6 @@ class NetReader {
       return false;
     }
     ReadHeader();
-    NoteHeavyConditions();
     while (!sectionEnded_) ReadPlaceLine();
     SkipLine();
     if (!ended_) ReadPlaceNames();
@@ -90,39 +89,6 @@ class NetReader {
     if (Net::ValidNumber(number)) return true;
     dlg_.TermText(NodeNumberRefused, true);
     return false;
-  }
-  // Arcs are taken away by whole cells here: removing with RemoveAll would
-  // only lower a count above it and leave the cell behind.
-  static constexpr uint32_t WholeCell = 4294967295u;
-  static void RemoveArc(Node* from, Node* to) {
-    BagRemove(from->postArcs, to, WholeCell);
-    BagRemove(to->preArcs, from, WholeCell);
-  }
-  void SetArc(Node* from, Node* to, uint32_t multiplicity) {
-    RemoveArc(from, to);
-    net_.SetArc(from, to, multiplicity);
-  }
-  // The place leaves every bag that refers to it before it is deleted. Only
-  // conditions that were in the net before matter here (the transitions come
-  // after the places), and only those above RemoveAll need more than
-  // DeleteNode does.
-  void DeletePlace(Node* place) {
-    while (!place->preArcs.empty()) RemoveArc(place->preArcs[0].node, place);
-    while (!place->postArcs.empty()) RemoveArc(place, place->postArcs[0].node);
-    for (Node* transition : heavyConditions_) {
-      BagRemove(transition->conditions, place, WholeCell);
-    }
-    net_.DeleteNode(place);
-  }
-  void NoteHeavyConditions() {
-    for (Node* transition : net_.Transitions()) {
-      for (const BagCell& cell : transition->conditions) {
-        if (cell.count > RemoveAll) {
-          heavyConditions_.push_back(transition);
-          break;
-        }
-      }
-    }
   }
 
   Node* FindOrCreate(uint32_t number, bool isPlace) {
@@ -181,9 +147,9 @@ class NetReader {
     if (place == nullptr || multiplicity == 0 || !Acceptable(t.value)) return;
     Node* transition = FindOrCreate(t.value, false);
     if (pre) {
-      SetArc(transition, place, multiplicity);
+      net_.SetArc(transition, place, multiplicity);
     } else {
-      SetArc(place, transition, multiplicity);
+      net_.SetArc(place, transition, multiplicity);
     }
   }
 
@@ -219,7 +185,7 @@ class NetReader {
   // Null for a refused number: its line is then read but dropped.
   Node* ReplacePlace(uint32_t number) {
     if (!Acceptable(number)) return nullptr;
-    if (Node* old = net_.FindNode(number, true)) DeletePlace(old);
+    if (Node* old = net_.FindNode(number, true)) net_.DeleteNode(old);
     return net_.NewNode(static_cast<NodeNumber>(number), true);
   }
 
@@ -430,9 +396,8 @@ class NetReader {
   Dialogue& dlg_;
   Net& net_;
   bool coloured_;
-  std::vector<Node*> heavyConditions_;  // transitions with a condition count above RemoveAll
-  bool sectionEnded_ = false;           // the place lines are over
-  bool ended_ = false;                  // the input has ended
+  bool sectionEnded_ = false;  // the place lines are over
+  bool ended_ = false;         // the input has ended
 };
 
 }  // namespace

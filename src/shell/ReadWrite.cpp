@@ -349,11 +349,13 @@ void Dialogue::SkipLine() {
 
 void Dialogue::ReadName(Name& name) {
   if (!inputIsTerminal_) {
+    // At most 16 characters are read, so a full name followed directly by a
+    // number leaves the number to the next read.
     std::size_t pos = 0;
-    for (;;) {
+    while (pos < name.size()) {
       unsigned char c = static_cast<unsigned char>(ReadChar());
       if (c < '!' || c > 'z') break;
-      if (pos < name.size()) name[pos++] = static_cast<char>(c);
+      name[pos++] = static_cast<char>(c);
     }
     std::fill(name.begin() + static_cast<std::ptrdiff_t>(pos), name.end(), ' ');
     return;

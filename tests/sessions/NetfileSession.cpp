@@ -15,13 +15,19 @@ std::string Fixture(const std::string& path) {
 }
 
 // A whole session: F reads the net, the firing session is left at once, and
-// quit writes the net to another file.
-class ThroughTheMainMenu : public ::testing::TestWithParam<std::string> {};
+// quit writes the net to another file. The keys answer the firing session
+// (one Q more where its list of steps pauses).
+struct MenuNet {
+  const char* path;
+  const char* firingKeys;
+};
+
+class ThroughTheMainMenu : public ::testing::TestWithParam<MenuNet> {};
 
 TEST_P(ThroughTheMainMenu, ReadAtFireAndWrittenAtQuit) {
-  const std::string original = Fixture(GetParam());
+  const std::string original = Fixture(GetParam().path);
   SessionHarness h({{"alpha.pnt", original}});
-  h.Run("Falpha\nNQQNbeta\n\n");
+  h.Run(std::string("Falpha\n") + GetParam().firingKeys + "QNbeta\n\n");
   EXPECT_EQ(h.Status(), 0) << h.Terminal();
   EXPECT_EQ(h.File("beta.pnt"), original);
   const std::string report = h.File("SESSION.vrk");
@@ -31,11 +37,17 @@ TEST_P(ThroughTheMainMenu, ReadAtFireAndWrittenAtQuit) {
   EXPECT_NE(h.Terminal().find("Forget the net"), std::string::npos);
 }
 
+// handmade.pnt: odd names, high node numbers, multiplicities above 100000, a
+// place of exactly ten arc items, conditions, both kinds of signals, greedy
+// transitions and priorities.
 INSTANTIATE_TEST_SUITE_P(PublicNets, ThroughTheMainMenu,
-                         ::testing::Values("nets/cryptominer-d03n000.pnt", "netfile/signals.pnt"),
+                         ::testing::Values(MenuNet{"nets/cryptominer-d03n000.pnt", "NQ"},
+                                           MenuNet{"netfile/signals.pnt", "NQ"},
+                                           MenuNet{"netfile/handmade.pnt", "NQQ"}),
                          [](const auto& info) {
-                           const auto slash = info.param.find('/') + 1;
-                           return info.param.substr(slash, info.param.find_first_of("-.") - slash);
+                           const std::string path = info.param.path;
+                           const auto slash = path.find('/') + 1;
+                           return path.substr(slash, path.find_first_of("-.") - slash);
                          });
 
 // The entry points on a session of their own, with the session report open.
@@ -72,14 +84,21 @@ TEST_F(NetEntryPoints, AColouredNetIsReadFromAColnetFile) {
   EXPECT_EQ(console->Output().size(), shown);
 }
 
+// handmade.cnt: aggregates of more than eight members and of exactly eight,
+// a full 16-character name followed directly by a five-digit member.
 TEST_F(NetEntryPoints, AColouredNetWrittenAtQuitReadsBackTheSame) {
-  const std::string original = Fixture("netfile/colours.cnt");
-  h.AddFile("colours.cnt", original);
-  Start("colours\nNcopy\n", 'C');
-  ASSERT_TRUE(NetPresentCheck(*session));
-  ForgetOrWriteNet(*session);
-  EXPECT_EQ(h.File("copy.cnt"), original);
-  EXPECT_EQ(Report(), "Net read from colours.cnt\r\nNet written to copy.cnt\r\n");
+  for (const char* fixture : {"colours", "handmade"}) {
+    SCOPED_TRACE(fixture);
+    const std::string name = std::string(fixture) + ".cnt";
+    const std::string original = Fixture("netfile/" + name);
+    h.AddFile(name, original);
+    const std::string copy = std::string(fixture) + "-copy.cnt";
+    Start(std::string(fixture) + "\nN" + copy + "\n", 'C');
+    ASSERT_TRUE(NetPresentCheck(*session));
+    ForgetOrWriteNet(*session);
+    EXPECT_EQ(h.File(copy), original);
+    EXPECT_EQ(Report(), "Net read from " + name + "\r\nNet written to " + copy + "\r\n");
+  }
 }
 
 TEST_F(NetEntryPoints, RefusedFilesAreAskedForAgain) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ struct Outcome {
   std::string report;
   std::string options;
   bool quit;
+  std::string reloaded;
 };
 
 std::string Keys(std::mt19937& random) {
@@ -164,8 +166,13 @@ Outcome RunRandom(unsigned seed) {
   std::string keys = Keys(random);
   PatientConsole console(keys);
   auto session = std::make_unique<Session>(console, h.Dir());
-  Outcome run{RunSession(*session), h.File("SESSION.vrk"), h.File("OPTIONS.vrk"), false};
+  Outcome run{RunSession(*session), h.File("SESSION.vrk"), h.File("OPTIONS.vrk"), false, ""};
   run.quit = run.status == 0;
+  // The options written at quit are read back by the next session unchanged.
+  if (run.quit) {
+    h.Run("Q\n");
+    run.reloaded = h.File("OPTIONS.vrk");
+  }
   return run;
 }
 
@@ -185,8 +192,83 @@ TEST(RandomKeys, EverySessionEndsWithItsReportAndOptions) {
       ASSERT_TRUE(std::regex_match(run.options, m, optionsLine)) << run.options;
       const unsigned long length = std::stoul(m[1]);
       EXPECT_TRUE(length >= 20 && length <= 255) << run.options;
+      EXPECT_EQ(run.reloaded, run.options);
     }
   }
+}
+
+// Everything of the net that firing and analysing must leave as it was.
+std::string NetPrint(const Net& net) {
+  std::ostringstream out;
+  auto arcs = [&out](const Bag& bag) {
+    for (const BagCell& cell : bag) out << ' ' << cell.node->number << ':' << cell.count;
+    out << ';';
+  };
+  for (const Node* pp : net.Places()) {
+    const Node& p = *pp;
+    out << 'p' << p.number << ' ' << p.marking << ' ' << p.icp;
+    arcs(p.preArcs);
+    arcs(p.postArcs);
+    out << '\n';
+  }
+  for (const Node* tp : net.Transitions()) {
+    const Node& t = *tp;
+    out << 't' << t.number << ' ' << t.priority << t.greedy << t.conjunction;
+    arcs(t.conditions);
+    for (const Node* source : t.signals) out << ' ' << source->number;
+    out << '\n';
+  }
+  out << net.ColouredPlaceCount() << ' ' << net.ColouredTransitionCount();
+  return out.str();
+}
+
+// The net a session holds once it has read the named net at the main menu.
+std::string NetAsRead(SessionHarness& h, const std::string& name) {
+  std::string print;
+  h.Run("F" + name + "\n\nQ", [&print](Session& s) { print = NetPrint(s.net); });
+  return print;
+}
+
+TEST(RandomKeys, FiringAndAnalysingLeaveTheNetAsRead) {
+  // No E or O in either case: editing, folding, forgetting the colours and
+  // obeying priorities (firing then sets those of forced transitions to 0)
+  // are meant to change the net.
+  static const std::vector<std::string> tokens = {
+      "F", "A",  "S",  "D",  "Q", "R", "W", "X",  "M", "P",  "G",  "T",  "I",   "C",  "N", "Y",
+      "B", "K",  "L",  "V",  "U", "a", "q", "r",  "b", "m",  "y",  "n",  "0",   "1",  "2", "3",
+      "7", "\n", "\n", "\n", "!", "@", "?", "\b", " ", "m1", "p1", "v1", "1\n", "2\n"};
+  const std::vector<std::pair<std::string, std::string>> nets = {
+      {"signals", "B"}, {"chain", "B"}, {"choice", "B"},
+      {"cond", "B"},    {"tri", "C"},   {"colours", "C"}};
+  int quits = 0;
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto& [name, tokenType] = nets[random() % nets.size()];
+    SessionHarness h;
+    h.AddFixture("signals.pnt", TIRM_FIXTURES "/firing/signals.pnt");
+    h.AddFixture("colours.cnt", TIRM_FIXTURES "/netfile/colours.cnt");
+    h.AddFixture("chain.pnt", TIRM_FIXTURES "/listings/chain.pnt");
+    h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
+    h.AddFile("cond.pnt", CondNet);
+    h.AddFile("tri.cnt", TriNet);
+    for (const auto& [file, content] : Extras) h.AddFile(file, content);
+    h.AddFile("OPTIONS.vrk", "    80                   6    0    1 :" + tokenType + "NT" + Flags);
+    const std::string expected = NetAsRead(h, name);
+    ASSERT_NE(expected.find('p'), std::string::npos);
+    std::string keys = std::string(1, "FA"[random() % 2]) + name + "\n";
+    for (unsigned i = 20 + random() % 100; i > 0; --i) keys += tokens[random() % tokens.size()];
+    for (int i = 0; i < 30; ++i) keys += "Q\n@";
+    h.AddFile("OPTIONS.vrk", "    80                   6    0    1 :" + tokenType + "NT" + Flags);
+    std::string print;
+    PatientConsole console(keys);
+    auto session = std::make_unique<Session>(console, h.Dir());
+    if (RunSession(*session) == 0) {
+      ++quits;
+      EXPECT_EQ(NetPrint(session->net), expected);
+    }
+  }
+  EXPECT_GT(quits, 50);  // most sessions get back to the main menu and quit
 }
 
 }  // namespace

@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"    1: one  12\r\n    2: two  2\r\n", "one", 12},
                       NameCase{"    1: ab cd              7\r\n    2: two  2\r\n", "ab", 0},
                       NameCase{"    1: p1\r\n    2: two  2\r\n", "p1", 0},
+                      NameCase{"    1: ab 12              7\r\n    2: two  2\r\n", "ab", 12},
                       NameCase{"    1:\r\n    2: two  2\r\n", "", 0},
                       NameCase{"  9: ghost 3:4\r\n 2: two 2\r\n  1: one 1\r\n", "one", 1},
                       NameCase{"1:-one-\r\n2:~two 2\r\n", "one-", 0}),
@@ -274,6 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
                        ""},
         TransitionCase{"    5: t\r\n", "t", 0, false, false, {}, {}, ""},
         TransitionCase{"    5: t   9\r\n", "t", 9, false, false, {}, {}, ""},
+        // The name ends at its blank; the digit after it is taken as the
+        // priority and the real priority as the mode.
+        TransitionCase{
+            "    5: t 1a           0 g  ;;\r\n", "t", 1, false, false, {}, {}, " Bag error!\n"},
         TransitionCase{"    5: t   g  ;;\r\n", "t", 0, false, false, {}, {}, ""},
         TransitionCase{"    5: t   0 g  ;;\r\n", "t", 0, true, false, {}, {}, ""},
         TransitionCase{"    5: t   0 g  ; 3 5;\r\n", "t", 0, false, false, {}, {3, 5}, ""},

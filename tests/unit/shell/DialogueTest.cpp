@@ -256,6 +256,8 @@ TEST(DialogueInput, ReadNameFromFile) {
   Name name = MakeName("old");
   f.dlg->ReadName(name);
   EXPECT_EQ(name, MakeName("place_one_with_a"));
+  f.dlg->ReadName(name);  // the 17th character starts the next read
+  EXPECT_EQ(name, MakeName("_long_name"));
   f.dlg->ReadName(name);
   EXPECT_EQ(name, MakeName("next"));
 }
