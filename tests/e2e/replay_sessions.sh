@@ -88,3 +88,85 @@ replay graph $'Aphil\nNNRYDB\n5\nNbad\nNNqQqRYDB\n0\nNNNqWY\nNqXY\nNqMNNqDNqG5\n
 # recorded at a graph listing would reach "Select source states" in the
 # replay and change the session: batch mode makes that difference.
 IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQYy'
+# Reading the report with paging: its pauses wait for real keys in the
+# replay too (23 lines, 3 more, then the rest without pauses), the pause after
+# it does not; then the report is restarted.
+replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
+
+# A larger graph with the static conflicts printed, states converted to a
+# predicate file and the states satisfying it listed, a graph listing
+# written and copied into the report, and the report shown from the graph
+# menu (its pauses wait for real keys in the replay too).
+replay results $'Afms\nNYRNNqCN1\n2\n3\nQ\nqP\nNNqWY\nNqIG\nqIRqyQqQQYy' $'qend.pnt\nN'
+
+# Rule D with line length 40: a graph and its listings in the report.
+replay rule-d $'O\n\nD\n\n40\nAring\nNNRNqWNNqXNNqMNNqQqQQYy'
+# Rule S: a marking typed at the terminal, fired, written to a file, read
+# back after a step back.
+replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
+
+# Keys typed after a replay are appended to the recording: the replay of
+# the firing session saves its commands (the last recorded key stays 0, the
+# net's file name typed after it follows), and replaying those gives the
+# replay's report again.
+fresh
+printf '%s' $'Fcircuit\nN1\n2\nW\n\nQQYy' | "$tirm" >recorded.txt 2>&1 || fail "chain: recorded status $?"
+printf '%s' $'Yend.pnt\nY' | "$tirm" >replayed.txt 2>&1 || fail "chain: first replay status $?"
+report >first.vrk
+[ "$(tail -c 9 COMMAND.vrk | od -An -c | tr -d ' ')" = '\0end.pnt\f' ] || fail "chain: typed keys not appended"
+printf '%s' $'Yx\nyN' | "$tirm" >again.txt 2>&1 || fail "chain: second replay status $?"
+report >second.vrk
+cmp -s first.vrk second.vrk || { diff -a first.vrk second.vrk | head -20 >&2; fail "chain: reports differ"; }
+echo "ok chain"
+
+# H during a replay, on a pseudo terminal: a long firing session is
+# recorded; its replay writes more than the terminal holds while nobody
+# reads it, so it stops in the middle; H typed then ends batch mode at the
+# next key read, the session goes on from the keyboard (Enter fires once
+# more, Q, Q, Y to forget the net, Y to save), and the saved commands are the
+# replayed ones up to that point followed by the keys typed after H.
+if command -v python3 >/dev/null; then
+  fresh
+  keys=$'Fcircuit\nN'
+  for _ in $(seq 300); do keys+=$'1\n'; done
+  printf '%s' "$keys"$'QQYy' | "$tirm" >recorded.txt 2>&1 || fail "H: recorded session status $?"
+  cp COMMAND.vrk recorded.commands
+  python3 - "$tirm" <<'PY' || fail "H during a replay"
+import os, pty, select, sys, time
+
+def drain(fd, seconds):
+    out, end = b"", time.time() + seconds
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                break
+    return out
+
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1]])
+drain(fd, 0.5)
+os.write(fd, b"Y")
+time.sleep(0.5)  # the replay fills the terminal and waits for it
+os.write(fd, b"H")
+drain(fd, 0.5)
+os.write(fd, b"\rQQYY")
+drain(fd, 1.0)
+_, status = os.waitpid(pid, 0)
+assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+report = open("SESSION.vrk", "rb").read()
+fired = report.count(b"fired step:")
+assert b"End of Analyser session." in report, report[-300:]
+assert 0 < fired < 300, fired
+old = open("recorded.commands", "rb").read()
+new = open("COMMAND.vrk", "rb").read()
+typed = b"\x0cQQY"
+assert new.endswith(typed) and old.startswith(new[: -len(typed)]), (new[-40:], len(new))
+# the Enter typed after H fires once more, or ends a replayed "1"
+assert new.count(b"1\x0c") in (fired - 1, fired), (new.count(b"1\x0c"), fired)
+print("ok H during a replay, after", fired - 1, "replayed steps")
+PY
+fi
