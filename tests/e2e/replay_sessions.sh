@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Recorded sessions replayed: each session is piped into the program with
+# its commands saved at quit, then the program is started again answering
+# Y to "Same procedure as last time", and the two session reports must be
+# the same.
+#
+# Differences that batch mode itself makes, and how the replays allow for them:
+# - the last recorded key is replayed as 0. The recordings end with Q at the
+#   main menu and Y to "Forget the net"; the replay takes that 0 as no and
+#   asks for the net's output file, so the replay types a new name and N to
+#   saving the commands; the line "Net written to ..." that follows in the
+#   replay's report is not compared.
+# - pauses ("Press a key!") return Q at once in batch mode; the keys typed
+#   into pauses are not recorded, so the recorded run pipes them and the
+#   replay does not.
+# - reading the session report (S) suspends batch mode: its pauses wait for
+#   real keys in the replay too, so the replay pipes them as well.
+# - an existing output file is overwritten without the overwrite question.
+#   A recorded answer to that question would be replayed into the next
+#   prompt, so the recordings answer it only where the file did not exist
+#   before the replay (see the overwrite session below).
+# Arguments: the program, the fixtures directory.
+set -euo pipefail
+tirm=$(realpath "$1")
+fixtures=$(realpath "$2")
+work=$(mktemp -d)
+trap '[ -n "${KEEP-}" ] || rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh directory with the nets of the sessions.
+fresh() {
+  rm -rf "$work/run" && mkdir "$work/run" && cd "$work/run"
+  cp "$fixtures"/firing/*.pnt "$fixtures"/firing/*.tmd .
+  cp "$fixtures/nets/philosophers-000005.pnt" phil.pnt
+  cp "$fixtures/nets/tokenring-005.pnt" ring.pnt
+  cp "$fixtures/nets/fms-00002.pnt" fms.pnt
+  cp "$fixtures/nets/cryptominer-d03n000.pnt" miner.pnt
+  {  # the bad states: philosopher place 1 marked and place 2 empty
+    printf 'predicate for net:   0 BN\r\nConjunction nr: 1\r\n'
+    printf 'm + p1.                  low =   1  upp = 1\r\n'
+    printf 'm + p2.                  low =   0  upp = 0\r\n@\r\n'
+  } >bad.pdc
+}
+
+# The report without the lines the replay's end adds (see above); with
+# IGNORE_BLANK set also without empty lines.
+report() {
+  grep -av '^Net written to ' SESSION.vrk | { [ -n "${IGNORE_BLANK-}" ] && grep -av $'^\r$' || cat; }
+}
+
+# replay NAME KEYS [REPLAY-KEYS]: KEYS are typed in the recorded session
+# (which must end with Q, Y to forget the net and y to save the commands);
+# REPLAY-KEYS are typed after the Y of the replay (default: a net file name
+# and N, as described above).
+replay() {
+  local name=$1 keys=$2 again=${3-$'end.pnt\nN'}
+  fresh
+  printf '%s' "$keys" | "$tirm" >recorded.txt 2>&1 || fail "$name: recorded session status $?"
+  [ -s COMMAND.vrk ] || fail "$name: no command file"
+  report >recorded.vrk
+  grep -aq 'End of Analyser session.' recorded.vrk || fail "$name: recorded session did not quit"
+  printf 'Y%s' "$again" | "$tirm" >replayed.txt 2>&1 || {
+    tail -c 2000 replayed.txt >&2
+    fail "$name: replay status $?"
+  }
+  report >replayed.vrk
+  [ -s end.pnt ] || fail "$name: the replay did not end at the net's output file"
+  if ! cmp -s recorded.vrk replayed.vrk; then
+    diff -a recorded.vrk replayed.vrk | head -40 >&2
+    fail "$name: the replay's report differs"
+  fi
+  echo "ok $name"
+}
+
+replay fire $'Fcircuit\nN1\n\nBRW\n\nM\n2\nQQYy'
+# Options: rule D, then rule S and line length 60; the firing session under them.
+replay options $'O\n\nD\n\n60\nO\n\nS\n\n\nFcircuit\nN\n2\nQQYy'
+# The graph of a net with the graph options (depth and a bad predicate read
+# from a file) and then without them, with its listings to files and to the
+# report: states and arcs, arcs, states, dead states, states with a given
+# successor, a trace, the executed steps.
+replay graph $'Aphil\nNNRYDB\n5\nNbad\nNNqQqRYDB\n0\nNNNqWY\nNqXY\nNqMNNqDNqG5\nNqTN7\nNqSNNqQqQQYy'
+# Result files written and overwritten: the marking file three times (the
+# second and third time the recorded session answers the overwrite question;
+# the replay overwrites without asking and the recorded y reaches
+# "step nr >>", which ignores it but ends the step list's line once more in
+# the report: the empty lines are not compared), then a graph listing. The same answer
+# recorded at a graph listing would reach "Select source states" in the
+# replay and change the session: batch mode makes that difference.
+IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQYy'
+# Reading the report with paging: its pauses wait for real keys in the
+# replay too (23 lines, 3 more, then the rest without pauses), the pause after
+# it does not; then the report is restarted.
+replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
+
+# A larger graph with the static conflicts printed, states converted to a
+# predicate file and the states satisfying it listed, a graph listing
+# written and copied into the report, and the report shown from the graph
+# menu (its pauses wait for real keys in the replay too).
+replay results $'Afms\nNYRNNqCN1\n2\n3\nQ\nqP\nNNqWY\nNqIG\nqIRqyQqQQYy' $'qend.pnt\nN'
+
+# H during a replay, on a pseudo terminal: a long firing session is
+# recorded; its replay writes more than the terminal holds while nobody
+# reads it, so it stops in the middle; H typed then ends batch mode at the
+# next key read, the session goes on from the keyboard (Enter fires once
+# more, Q, Q, Y to forget the net, Y to save), and the saved commands are the
+# replayed ones up to that point followed by the keys typed after H.
+if command -v python3 >/dev/null; then
+  fresh
+  keys=$'Fcircuit\nN'
+  for _ in $(seq 300); do keys+=$'1\n'; done
+  printf '%s' "$keys"$'QQYy' | "$tirm" >recorded.txt 2>&1 || fail "H: recorded session status $?"
+  cp COMMAND.vrk recorded.commands
+  python3 - "$tirm" <<'PY' || fail "H during a replay"
+import os, pty, select, sys, time
+
+def drain(fd, seconds):
+    out, end = b"", time.time() + seconds
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                break
+    return out
+
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1]])
+drain(fd, 0.5)
+os.write(fd, b"Y")
+time.sleep(0.5)  # the replay fills the terminal and waits for it
+os.write(fd, b"H")
+drain(fd, 0.5)
+os.write(fd, b"\rQQYY")
+drain(fd, 1.0)
+_, status = os.waitpid(pid, 0)
+assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+report = open("SESSION.vrk", "rb").read()
+fired = report.count(b"fired step:")
+assert b"End of Analyser session." in report, report[-300:]
+assert 0 < fired < 300, fired
+old = open("recorded.commands", "rb").read()
+new = open("COMMAND.vrk", "rb").read()
+typed = b"\x0cQQY"
+assert new.endswith(typed) and old.startswith(new[: -len(typed)]), (new[-40:], len(new))
+# the Enter typed after H fires once more, or ends a replayed "1"
+assert new.count(b"1\x0c") in (fired - 1, fired), (new.count(b"1\x0c"), fired)
+print("ok H during a replay, after", fired - 1, "replayed steps")
+PY
+fi
