@@ -312,7 +312,7 @@ OPTIONS_RE = re.compile(rb"^ *(\d+) +\d+ +\d+ +\d+ :[BC][NDS][TE#SN][TF]{45}$")
 
 # Nets whose state spaces are unbounded or large: a run that computes their
 # graph or their step lists may take longer than the time limit without fault.
-SLOW_NETS = {"grow.pnt", "replaced-place.pnt", "greedy-twice.cnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
+SLOW_NETS = {"grow.pnt", "long-line.pnt", "replaced-place.pnt", "greedy-twice.cnt", "spin.pnt", "cryptominer-d03n000.pnt", "dekker-010.pnt", "peterson-2.pnt",
              "fms-00002.pnt", "tokenring-005.pnt", "philosophers-000005.pnt"}
 
 

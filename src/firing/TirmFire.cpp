@@ -305,6 +305,10 @@ bool FiringContext::Prepare() {
     for (uint32_t t : spontaneous_)
       if (net_.pre.Size(t) == 0) withoutPre_.push_back(t);
     steps_.SetColoured(options_.Coloured());
+    BuildChanges();
+    plainSingle_ = rule_ == 'S' && !timed_ && !greedyInUse_ && !prioritiesMatter_ &&
+                   net_.condArcs.empty() && spontaneous_.size() == net_.TransitionCount() &&
+                   !options_.UseSynchros();
     initialised_ = true;
     allSynchronised_ = false;
     if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
@@ -836,12 +840,79 @@ bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& s
   return true;
 }
 
+void FiringContext::BuildChanges() {
+  change_.begin.assign(1, 0);
+  changes_.clear();
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    auto pre = net_.Pre(t);
+    auto post = net_.Post(t);
+    // both lists ascend by place: merge them
+    std::size_t i = 0, j = 0;
+    while (i < pre.size() || j < post.size()) {
+      const uint32_t p = j == post.size() || (i < pre.size() && pre[i].place < post[j].place)
+                             ? pre[i].place
+                             : post[j].place;
+      int64_t delta = 0;
+      while (i < pre.size() && pre[i].place == p) delta -= pre[i++].weight;
+      while (j < post.size() && post[j].place == p) delta += post[j++].weight;
+      if (delta != 0) changes_.push_back({p, delta});
+    }
+    change_.begin.push_back(static_cast<uint32_t>(changes_.size()));
+  }
+}
+
+bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
+                                     std::vector<StepNumber>& steps) {
+  const uint32_t* load = marking.data();
+  const PlaceWeight* arcs = net_.preArcs.data();
+  const uint32_t* begin = net_.pre.begin.data();
+  // a small net tests all its transitions: that costs less than finding
+  // them among the consumers of the marked places
+  const std::vector<uint32_t>& candidates =
+      net_.TransitionCount() <= 64 ? spontaneous_ : Candidates(marking);
+  // descending, as the single steps are pushed to the front one by one
+  for (std::size_t k = candidates.size(); k-- > 0;) {
+    const uint32_t t = candidates[k];
+    bool enabled = true;
+    for (uint32_t i = begin[t]; i < begin[t + 1]; ++i)
+      if (load[arcs[i].place] < arcs[i].weight) {
+        enabled = false;
+        break;
+      }
+    if (!enabled) continue;
+    StepNumber n = singleNumber_[t];
+    if (n == 0) {
+      n = steps_.StoreStep(std::span<const uint32_t>(&t, 1));
+      if (n == 0) {
+        dlg_.TermText(" End of Memory", true);
+        dlg_.OutText("$");
+        outOfMemory_ = true;
+        return false;
+      }
+      singleNumber_[t] = n;
+    }
+    steps.push_back(n);
+  }
+  if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
+  return true;
+}
+
 bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
                                         std::span<const uint32_t> clocks,
                                         std::vector<StepNumber>& steps, uint32_t& delay) {
   steps.clear();
   delay = 0;
   if (!initialised_) return false;
+  if (plainSingle_ && !stubbornRequest_ && !diamondRequest_) {
+    try {
+      if (PlainSingleSteps(marking, steps)) return true;
+    } catch (const std::bad_alloc&) {
+      Exploded();
+    }
+    initialised_ = false;
+    steps.clear();
+    return false;
+  }
   result_.Clear();
   try {
     if (timed_) {
@@ -898,12 +969,25 @@ void FiringContext::FireStep(StepNumber step, uint32_t delay, std::span<const ui
 void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32_t>& marking,
                              std::vector<uint32_t>& clocks) const {
   auto transitions = steps_.StepTransitions(step);
+  if (!timed_) {
+    // an enabled transition holds every token it takes: its net change is
+    // the same as taking and then adding
+    uint32_t* load = marking.data();
+    const PlaceDelta* changes = changes_.data();
+    for (uint32_t t : transitions) {
+      for (uint32_t i = change_.begin[t]; i < change_.begin[t + 1]; ++i) {
+        const PlaceDelta c = changes[i];
+        const int64_t next = int64_t{load[c.place]} + c.delta;
+        load[c.place] = next > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(next);
+      }
+    }
+    return;
+  }
   for (uint32_t t : transitions) {
     for (const auto& arc : net_.Pre(t)) marking[arc.place] -= arc.weight;
     for (const auto& arc : net_.Post(t))
       marking[arc.place] = ClampedSum(marking[arc.place], arc.weight);
   }
-  if (!timed_) return;
   // a place the step touches, or that is empty, starts its clock again;
   // the others age by the delay, up to their clock stop time
   const uint32_t places = net_.PlaceCount();

@@ -344,6 +344,10 @@ class FiringContext {
   void SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
                    std::vector<uint32_t>& reached);
   bool StoreResult(const StepList& list, std::vector<StepNumber>& steps);
+  // Rule S on an untimed net without signals, conditions, greediness or
+  // priorities: the steps are the single enabled transitions, descending.
+  bool PlainSingleSteps(std::span<const uint32_t> marking, std::vector<StepNumber>& steps);
+  void BuildChanges();
   void Exploded();
 
   Dialogue& dlg_;
@@ -399,6 +403,16 @@ class FiringContext {
   std::vector<uint32_t> withoutPre_;      // spontaneous, no pre-places
   std::vector<uint32_t> candidates_;
   std::vector<uint32_t> seen_;  // stamp per transition
+  bool plainSingle_ = false;    // PlainSingleSteps applies
+  // per transition: the net change of every place it touches (post - pre),
+  // ascending place index; decreases first are not needed as a step fires
+  // only when enabled
+  Spans change_;
+  struct PlaceDelta {
+    uint32_t place;
+    int64_t delta;
+  };
+  std::vector<PlaceDelta> changes_;
   uint32_t stamp_ = 0;
   std::unique_ptr<Scratch> scratchBuffers_;
 };

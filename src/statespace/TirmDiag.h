@@ -80,8 +80,8 @@ class VectorStore {
   // when an entry does not fit; PackAndPrefetch also computes the hash and
   // brings its table slot into the cache. StorePacked enters a vector so
   // packed (vector itself is not read again); Unpack writes its entries.
-  std::size_t PackedWords() const;
-  uint32_t Layout() const { return repacks_; }
+  std::size_t PackedWords() const { return words_; }
+  uint32_t Layout() const { return layout_; }
   bool Pack(std::span<const uint32_t> vector, uint64_t* words) const;
   bool PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words, uint64_t& hash) const;
   // RepackAndPrefetch is PackAndPrefetch for a vector that differs from the
@@ -113,6 +113,8 @@ class VectorStore {
   uint32_t count_ = 0;
   MemoryBudget* budget_ = nullptr;
   uint32_t repacks_ = 0;
+  uint32_t layout_ = 0;    // changes with every new layout
+  std::size_t words_ = 1;  // the words of a packed vector
 };
 
 // The store of one computed graph.

@@ -320,6 +320,8 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
   PackLayout layout;
   layout.Build(widths);
   impl_->SetLayout(std::move(layout));
+  words_ = impl_->layout.words;
+  ++layout_;
 }
 
 void VectorStore::Clear() {
@@ -388,10 +390,6 @@ uint32_t VectorStore::StorePacked(const uint64_t* words, uint64_t hash, bool& is
   } catch (const std::bad_alloc&) {
     return 0;
   }
-}
-
-std::size_t VectorStore::PackedWords() const {
-  return impl_->layout.words;
 }
 
 bool VectorStore::Pack(std::span<const uint32_t> vector, uint64_t* words) const {
@@ -465,6 +463,8 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   im.table = std::move(next.table);
   im.tableMask = next.tableMask;
   im.SetLayout(std::move(next.layout));
+  words_ = im.layout.words;
+  ++layout_;
   ++repacks_;
   return true;
 }
