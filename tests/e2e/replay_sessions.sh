@@ -160,8 +160,14 @@ time.sleep(0.5)  # the replay fills the terminal and waits for it
 os.write(fd, b"H")
 drain(fd, 0.5)
 os.write(fd, b"\rQQYY")
-drain(fd, 1.0)
-_, status = os.waitpid(pid, 0)
+for _ in range(100):  # read the terminal until the program has ended
+    drain(fd, 0.1)
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+else:
+    os.kill(pid, 9)
+    raise SystemExit("the session did not end after H")
 assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
 report = open("SESSION.vrk", "rb").read()
 fired = report.count(b"fired step:")
