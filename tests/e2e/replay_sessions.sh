@@ -64,7 +64,7 @@ replay() {
     fail "$name: replay status $?"
   }
   report >replayed.vrk
-  [ -s end.pnt ] || fail "$name: the replay did not end at the net's output file"
+  [ $# -gt 2 ] || [ -s end.pnt ] || fail "$name: the replay did not end at the net's output file"
   if ! cmp -s recorded.vrk replayed.vrk; then
     diff -a recorded.vrk replayed.vrk | head -40 >&2
     fail "$name: the replay's report differs"
@@ -110,6 +110,12 @@ replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
 replay timed $'O\nA\n\n\n\nFtimed\n\nN\n\n1\nBRWt\n\nQQYy'
 # Priorities, then greediness with synchronisation sets, on one net.
 replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nFN\n1\nQQYy'
+
+# The net kept at quit under a typed name: the Enter ending the name is the
+# last recorded key, replayed as 0, so the replay types it and answers the
+# overwrite question (batch mode is over by then); both reports end with
+# the net written.
+replay keep-net $'Fcircuit\nN1\nQQNkeep\ny' $'\nyN'
 
 # Keys typed after a replay are appended to the recording: the replay of
 # the firing session saves its commands (the last recorded key stays 0, the
