@@ -16,10 +16,15 @@
 # - reading the session report (S) suspends batch mode: its pauses wait for
 #   real keys in the replay too, so the replay pipes them as well.
 # - an existing output file is overwritten without the overwrite question.
-#   A recorded answer to that question would be replayed into the next
-#   prompt, so the recordings answer it only where the file did not exist
-#   before the replay (see the overwrite session below).
-# Arguments: the program, the fixtures directory.
+#   A recorded answer to that question is replayed into the next prompt:
+#   "step nr >>" ignores it (the report gets one more empty line), while
+#   "Select source states" of a graph listing would take it as yes and
+#   change the session (see the overwrite session below).
+# - keys that answer a pause or interrupt a computation are not recorded: a
+#   computation interrupted in the recorded session runs to its end in the
+#   replay, and keys typed at the console during a replay are dropped (H
+#   leaves batch mode).
+# Arguments: the program, the fixtures directory (KEEP=1 keeps the files).
 set -euo pipefail
 tirm=$(realpath "$1")
 fixtures=$(realpath "$2")
