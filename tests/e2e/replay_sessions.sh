@@ -99,6 +99,31 @@ replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
 # menu (its pauses wait for real keys in the replay too).
 replay results $'Afms\nNYRNNqCN1\n2\n3\nQ\nqP\nNNqWY\nNqIG\nqIRqyQqQQYy' $'qend.pnt\nN'
 
+# Rule D with line length 40: a graph and its listings in the report.
+replay rule-d $'O\n\nD\n\n40\nAring\nNNRNqWNNqXNNqMNNqQqQQYy'
+# Rule S: a marking typed at the terminal, fired, written to a file, read
+# back after a step back.
+replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
+
+# Arc times read from their file, clocks and delays: fire, back, reset, write.
+replay timed $'O\nA\n\n\n\nFtimed\n\nN\n\n1\nBRWt\n\nQQYy'
+# Priorities, then greediness with synchronisation sets, on one net.
+replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nFN\n1\nQQYy'
+
+# Keys typed after a replay are appended to the recording: the replay of
+# the firing session saves its commands (the last recorded key stays 0, the
+# net's file name typed after it follows), and replaying those gives the
+# replay's report again.
+fresh
+printf '%s' $'Fcircuit\nN1\n2\nW\n\nQQYy' | "$tirm" >recorded.txt 2>&1 || fail "chain: recorded status $?"
+printf '%s' $'Yend.pnt\nY' | "$tirm" >replayed.txt 2>&1 || fail "chain: first replay status $?"
+report >first.vrk
+[ "$(tail -c 9 COMMAND.vrk | od -An -c | tr -d ' ')" = '\0end.pnt\f' ] || fail "chain: typed keys not appended"
+printf '%s' $'Yx\nyN' | "$tirm" >again.txt 2>&1 || fail "chain: second replay status $?"
+report >second.vrk
+cmp -s first.vrk second.vrk || { diff -a first.vrk second.vrk | head -20 >&2; fail "chain: reports differ"; }
+echo "ok chain"
+
 # H during a replay, on a pseudo terminal: a long firing session is
 # recorded; its replay writes more than the terminal holds while nobody
 # reads it, so it stops in the middle; H typed then ends batch mode at the
