@@ -92,6 +92,24 @@ const char* const TriNet =
     "    2:give                2     4 \r\n"
     "@\r\n";
 
+// Node numbers 0 and 65535, a token load of 4294967295, the largest weights.
+const char* const EdgeNet =
+    "P   M   PRE,POST  NET 65535:edge\r\n"
+    "  0 65535    65535:65535 , 0:3 \r\n"
+    "  65535 4294967295    0 , 65535:2 1 \r\n"
+    "  2 1    1:2 , 0 1 65535 \r\n"
+    "@\r\n"
+    "pl-nr. name             icp\r\n"
+    "    0: zero            65535\r\n"
+    "65535: top             4294967295\r\n"
+    "    2: two                 0\r\n"
+    "@\r\n"
+    "tr-nr. name             pri md conditions; signals;\r\n"
+    "    0: t0              65535 g  2:65535 ;;\r\n"
+    "    1: t1                  0 &  0:1 65535:1 ; 0 65535;\r\n"
+    "65535: tmax                1 v  ; 0 1 65535;\r\n"
+    "@\r\n";
+
 const std::string Flags = "FFTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF";
 
 // Option lines and the files the dialogues may be pointed at, some damaged.
@@ -116,7 +134,8 @@ const std::vector<std::pair<std::string, std::string>> Extras = {
     {"f1.ctl", "AG(p1 >= 0)"},
 };
 
-const std::vector<std::string> NetNames = {"signals", "colours", "chain", "choice", "cond", "tri"};
+const std::vector<std::string> NetNames = {"signals", "colours", "chain", "choice",
+                                           "cond",    "tri",     "edge"};
 
 struct Outcome {
   int status;
@@ -159,6 +178,7 @@ Outcome RunRandom(unsigned seed) {
   h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
   h.AddFile("cond.pnt", CondNet);
   h.AddFile("tri.cnt", TriNet);
+  h.AddFile("edge.pnt", EdgeNet);
   if (random() % 3 != 0) h.AddFile("OPTIONS.vrk", OptionLines[random() % OptionLines.size()]);
   for (const auto& [name, content] : Extras) {
     if (random() % 2 == 0) h.AddFile(name, content);
