@@ -140,11 +140,6 @@ StepNumber StepStore::StoreStep(std::span<const uint32_t> transitions) noexcept 
   return StepCount();
 }
 
-std::span<const uint32_t> StepStore::StepTransitions(StepNumber n) const {
-  if (!StepByNumber(n)) return {};
-  return {words_.data() + starts_[n - 1], starts_[n] - starts_[n - 1]};
-}
-
 std::vector<uint32_t> StepStore::StepTransitionNumbers(StepNumber n) const {
   std::vector<uint32_t> numbers;
   for (uint32_t t : StepTransitions(n))

@@ -60,7 +60,10 @@ class StepStore {
   // True when n names a stored step (n in 1 .. StepCount).
   bool StepByNumber(StepNumber n) const { return n >= 1 && n <= StepCount(); }
   // The step's transitions as ascending dense indices; empty for no step.
-  std::span<const uint32_t> StepTransitions(StepNumber n) const;
+  std::span<const uint32_t> StepTransitions(StepNumber n) const {
+    if (!StepByNumber(n)) return {};
+    return {words_.data() + starts_[n - 1], starts_[n] - starts_[n - 1]};
+  }
   // The step's transitions as ascending NodeNumbers, and as a set of them.
   std::vector<uint32_t> StepTransitionNumbers(StepNumber n) const;
   NodeSet StepTransitionSet(StepNumber n) const;

@@ -841,11 +841,14 @@ bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& s
 }
 
 void FiringContext::BuildChanges() {
-  change_.begin.assign(1, 0);
+  takeBegin_.assign(1, 0);
+  giveBegin_.clear();
   changes_.clear();
+  std::vector<PlaceWeight> gains;
   for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
     auto pre = net_.Pre(t);
     auto post = net_.Post(t);
+    gains.clear();
     // both lists ascend by place: merge them
     std::size_t i = 0, j = 0;
     while (i < pre.size() || j < post.size()) {
@@ -855,9 +858,13 @@ void FiringContext::BuildChanges() {
       int64_t delta = 0;
       while (i < pre.size() && pre[i].place == p) delta -= pre[i++].weight;
       while (j < post.size() && post[j].place == p) delta += post[j++].weight;
-      if (delta != 0) changes_.push_back({p, delta});
+      if (delta < 0) changes_.push_back({p, static_cast<uint32_t>(-delta)});
+      if (delta > 0)
+        gains.push_back({p, static_cast<uint32_t>(std::min<int64_t>(delta, 0xFFFFFFFFll))});
     }
-    change_.begin.push_back(static_cast<uint32_t>(changes_.size()));
+    giveBegin_.push_back(static_cast<uint32_t>(changes_.size()));
+    changes_.insert(changes_.end(), gains.begin(), gains.end());
+    takeBegin_.push_back(static_cast<uint32_t>(changes_.size()));
   }
 }
 
@@ -973,13 +980,12 @@ void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32
     // an enabled transition holds every token it takes: its net change is
     // the same as taking and then adding
     uint32_t* load = marking.data();
-    const PlaceDelta* changes = changes_.data();
+    const PlaceWeight* changes = changes_.data();
     for (uint32_t t : transitions) {
-      for (uint32_t i = change_.begin[t]; i < change_.begin[t + 1]; ++i) {
-        const PlaceDelta c = changes[i];
-        const int64_t next = int64_t{load[c.place]} + c.delta;
-        load[c.place] = next > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(next);
-      }
+      const uint32_t give = giveBegin_[t];
+      for (uint32_t i = takeBegin_[t]; i < give; ++i) load[changes[i].place] -= changes[i].weight;
+      for (uint32_t i = give; i < takeBegin_[t + 1]; ++i)
+        load[changes[i].place] = ClampedSum(load[changes[i].place], changes[i].weight);
     }
     return;
   }

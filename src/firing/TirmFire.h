@@ -404,15 +404,11 @@ class FiringContext {
   std::vector<uint32_t> candidates_;
   std::vector<uint32_t> seen_;  // stamp per transition
   bool plainSingle_ = false;    // PlainSingleSteps applies
-  // per transition: the net change of every place it touches (post - pre),
-  // ascending place index; decreases first are not needed as a step fires
-  // only when enabled
-  Spans change_;
-  struct PlaceDelta {
-    uint32_t place;
-    int64_t delta;
-  };
-  std::vector<PlaceDelta> changes_;
+  // per transition: the net change of every place it touches, the places
+  // that lose tokens [takeBegin_[t], giveBegin_[t]) before those that gain
+  // [giveBegin_[t], takeBegin_[t + 1]), each ascending
+  std::vector<uint32_t> takeBegin_{0}, giveBegin_;
+  std::vector<PlaceWeight> changes_;
   uint32_t stamp_ = 0;
   std::unique_ptr<Scratch> scratchBuffers_;
 };

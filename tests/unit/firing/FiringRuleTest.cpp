@@ -331,6 +331,57 @@ TEST_F(FiringRule, FireStepMovesTokens) {
   EXPECT_TRUE(nextClocks.empty());
 }
 
+// One place read and written by one transition: the successor's load for
+// each pair of weights (the gain saturates at the largest load).
+TEST_F(FiringRule, FireStepOnAPlaceBothTakenFromAndGivenTo) {
+  struct Case {
+    uint32_t tokens, take, give, after;
+  };
+  const Case cases[] = {
+      {3, 2, 2, 3}, {3, 3, 1, 1}, {1, 1, 3, 3}, {0xFFFFFFF0u, 1, 0xFFu, 0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    CompiledNetBuilder b;
+    b.Place(1, c.tokens);
+    b.Place(2, 1);
+    b.Transition(1);
+    b.Pre(1, 1, c.take);
+    b.Post(1, 1, c.give);
+    b.Pre(2, 1);
+    Enabled(b.Build());
+    ASSERT_EQ(numbers.size(), 1u);
+    std::vector<uint32_t> next, nextClocks;
+    firing.FireStep(numbers[0], 0, marking, clocks, next, nextClocks);
+    EXPECT_EQ(next, (std::vector<uint32_t>{c.after, 0})) << c.tokens << " " << c.take;
+    firing.ReleaseFiring();
+  }
+}
+
+// Rule S numbers single steps in order of first storage however the enabled
+// transitions are found (all tested, or looked up from the marked places in
+// a large net), and lists them descending, transitions without pre-places
+// included.
+TEST_F(FiringRule, RuleSNumbersSingleStepsInOrderOfFirstStorage) {
+  options.firingRule = 'S';
+  for (uint32_t size : {4u, 100u}) {
+    std::vector<uint32_t> tokens(size, 0);
+    tokens[1] = 1;
+    tokens[2] = 1;
+    auto b = Independent(tokens);
+    b.Transition(size + 1);
+    b.Post(size + 1, 1);
+    EXPECT_EQ(Enabled(b.Build()), (Steps{{size + 1}, {3}, {2}})) << size;
+    EXPECT_EQ(numbers, (std::vector<StepNumber>{1, 2, 3}));
+    std::vector<uint32_t> m(size, 0);
+    m[0] = 1;
+    m[2] = 1;
+    std::vector<StepNumber> list;
+    firing.ComputeEnabledSteps(m, clocks, list, delay);
+    EXPECT_EQ(AsTransitions(list), (Steps{{size + 1}, {3}, {1}})) << size;
+    EXPECT_EQ(list, (std::vector<StepNumber>{1, 2, 4}));
+    firing.ReleaseFiring();
+  }
+}
+
 TEST_F(FiringRule, PreparationFailures) {
   Enabled(CompiledNetBuilder().Build());
   EXPECT_FALSE(firing.FiringInitialised());
