@@ -333,6 +333,8 @@ def judge(status, err, directory, timed_out, files):
     if status == 1 and "end of input" not in text and "HALT" not in text:
         return "status 1 without end of input: %r" % text[:100]
     if not (directory / "SESSION.vrk").is_file():
+        if "COMMAND.vrk" in files:  # the input ended at the question whether to replay
+            return None
         return "no SESSION.vrk"
     report = (directory / "SESSION.vrk").read_bytes()
     # An exception that reached the main loop ended the session and lost the net.
@@ -402,6 +404,55 @@ def run_once(tirm, files, keys, timeout, memory_kb=None):
         return kind, status, err
 
 
+def run_tty(tirm, files, keys, timeout, memory_kb=None):
+    """The keys typed at a pseudo terminal, a few at a time, so that they are
+    waiting while the program computes; then the terminal is hung up."""
+    import pty
+    import select
+    import time
+    with tempfile.TemporaryDirectory(prefix="chaos-") as tmp:
+        directory = Path(tmp)
+        write_files(directory, files)
+        master, slave = pty.openpty()
+
+        def pre():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200 << 20, 200 << 20))
+            if memory_kb:
+                resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
+
+        proc = subprocess.Popen([tirm], stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=directory,
+                                preexec_fn=pre, start_new_session=True)
+        os.close(slave)
+        deadline = time.time() + timeout
+        sent = 0
+        while time.time() < deadline and proc.poll() is None:
+            ready, writable, _ = select.select([master], [master] if sent < len(keys) else [], [], 0.05)
+            try:
+                if ready:
+                    os.read(master, 65536)
+                if writable:
+                    sent += os.write(master, keys[sent:sent + 8])
+            except OSError:
+                break
+            if sent >= len(keys) and not ready:
+                break
+        try:  # hang up: the program must end by itself
+            os.close(master)
+        except OSError:
+            pass
+        try:
+            _, err = proc.communicate(timeout=timeout)
+            status, timed_out = proc.returncode, False
+        except subprocess.TimeoutExpired:
+            where = stack_of(proc.pid)
+            proc.kill()
+            _, err = proc.communicate()
+            status, timed_out = None, True
+            err = (err or b"") + b"\nstack: " + where.encode()
+        return judge(status, err, directory, timed_out, files), status, err
+
+
 def encode(tokens):
     return "".join(tokens).encode("latin-1")
 
@@ -426,7 +477,10 @@ def command_run(args):
         rng = random.Random(args.seed * 1000003 + index)
         files = make_files(rng)
         tokens = key_tokens(rng, files, rng.randint(5, args.length))
-        kind, _, err = run_once(args.tirm, files, encode(tokens), args.timeout, args.memory)
+        if args.tty:
+            kind, _, err = run_tty(args.tirm, files, encode(tokens), args.timeout, args.memory)
+        else:
+            kind, _, err = run_once(args.tirm, files, encode(tokens), args.timeout, args.memory)
         if kind:
             where = save_failure(out, index, files, tokens, kind, err)
             print("%s: %s" % (where, kind), flush=True)
@@ -512,6 +566,7 @@ def main():
     run.add_argument("--timeout", type=float, default=20)
     run.add_argument("--memory", type=int, default=None, help="address space limit in KiB")
     run.add_argument("--out", default="/tmp/chaos-out")
+    run.add_argument("--tty", action="store_true", help="type the keys at a pseudo terminal")
     mini = sub.add_parser("min")
     mini.add_argument("--tirm", required=True)
     mini.add_argument("--timeout", type=float, default=20)
