@@ -16,10 +16,15 @@
 # - reading the session report (S) suspends batch mode: its pauses wait for
 #   real keys in the replay too, so the replay pipes them as well.
 # - an existing output file is overwritten without the overwrite question.
-#   A recorded answer to that question would be replayed into the next
-#   prompt, so the recordings answer it only where the file did not exist
-#   before the replay (see the overwrite session below).
-# Arguments: the program, the fixtures directory.
+#   A recorded answer to that question is replayed into the next prompt:
+#   "step nr >>" ignores it (the report gets one more empty line), while
+#   "Select source states" of a graph listing would take it as yes and
+#   change the session (see the overwrite session below).
+# - keys that answer a pause or interrupt a computation are not recorded: a
+#   computation interrupted in the recorded session runs to its end in the
+#   replay, and keys typed at the console during a replay are dropped (H
+#   leaves batch mode).
+# Arguments: the program, the fixtures directory (KEEP=1 keeps the files).
 set -euo pipefail
 tirm=$(realpath "$1")
 fixtures=$(realpath "$2")
@@ -64,7 +69,7 @@ replay() {
     fail "$name: replay status $?"
   }
   report >replayed.vrk
-  [ -s end.pnt ] || fail "$name: the replay did not end at the net's output file"
+  [ $# -gt 2 ] || [ -s end.pnt ] || fail "$name: the replay did not end at the net's output file"
   if ! cmp -s recorded.vrk replayed.vrk; then
     diff -a recorded.vrk replayed.vrk | head -40 >&2
     fail "$name: the replay's report differs"
@@ -90,8 +95,9 @@ replay graph $'Aphil\nNNRYDB\n5\nNbad\nNNqQqRYDB\n0\nNNNqWY\nNqXY\nNqMNNqDNqG5\n
 IGNORE_BLANK=1 replay overwrite $'Fcircuit\nN1\nW\n\nW\ny2\nW\nyQANRNqWY\nNqQqQQYy'
 # Reading the report with paging: its pauses wait for real keys in the
 # replay too (23 lines, 3 more, then the rest without pauses), the pause after
-# it does not; then the report is restarted.
-replay report $'Aphil\nNNRNNNqQqQSx3qyDQYy' $'x3qend.pnt\nN'
+# it does not; then the report is restarted, a step fired on the same net
+# and the short new report read.
+replay report $'Aphil\nNNRNNNqQqQSx3qyDFNq\nQSyQYy' $'x3qend.pnt\nN'
 
 # A larger graph with the static conflicts printed, states converted to a
 # predicate file and the states satisfying it listed, a graph listing
@@ -109,6 +115,12 @@ replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
 replay timed $'O\nA\n\n\n\nFtimed\n\nN\n\n1\nBRWt\n\nQQYy'
 # Priorities, then greediness with synchronisation sets, on one net.
 replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nFN\n1\nQQYy'
+
+# The net kept at quit under a typed name: the Enter ending the name is the
+# last recorded key, replayed as 0, so the replay types it and answers the
+# overwrite question (batch mode is over by then); both reports end with
+# the net written.
+replay keep-net $'Fcircuit\nN1\nQQNkeep\ny' $'\nyN'
 
 # Keys typed after a replay are appended to the recording: the replay of
 # the firing session saves its commands (the last recorded key stays 0, the
@@ -159,8 +171,14 @@ time.sleep(0.5)  # the replay fills the terminal and waits for it
 os.write(fd, b"H")
 drain(fd, 0.5)
 os.write(fd, b"\rQQYY")
-drain(fd, 1.0)
-_, status = os.waitpid(pid, 0)
+for _ in range(100):  # read the terminal until the program has ended
+    drain(fd, 0.1)
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+else:
+    os.kill(pid, 9)
+    raise SystemExit("the session did not end after H")
 assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
 report = open("SESSION.vrk", "rb").read()
 fired = report.count(b"fired step:")
