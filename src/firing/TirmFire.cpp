@@ -868,37 +868,56 @@ void FiringContext::BuildChanges() {
   }
 }
 
+StepNumber FiringContext::StoreSingle(uint32_t t) {
+  const StepNumber n = steps_.StoreStep(std::span<const uint32_t>(&t, 1));
+  if (n == 0) {
+    dlg_.TermText(" End of Memory", true);
+    dlg_.OutText("$");
+    outOfMemory_ = true;
+    return 0;
+  }
+  singleNumber_[t] = n;
+  return n;
+}
+
 bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
                                      std::vector<StepNumber>& steps) {
   const uint32_t* load = marking.data();
   const PlaceWeight* arcs = net_.preArcs.data();
   const uint32_t* begin = net_.pre.begin.data();
-  // a small net tests all its transitions: that costs less than finding
-  // them among the consumers of the marked places
-  const std::vector<uint32_t>& candidates =
-      net_.TransitionCount() <= 64 ? spontaneous_ : Candidates(marking);
-  // descending, as the single steps are pushed to the front one by one
-  for (std::size_t k = candidates.size(); k-- > 0;) {
-    const uint32_t t = candidates[k];
-    bool enabled = true;
-    for (uint32_t i = begin[t]; i < begin[t + 1]; ++i)
-      if (load[arcs[i].place] < arcs[i].weight) {
-        enabled = false;
-        break;
-      }
-    if (!enabled) continue;
-    StepNumber n = singleNumber_[t];
-    if (n == 0) {
-      n = steps_.StoreStep(std::span<const uint32_t>(&t, 1));
-      if (n == 0) {
-        dlg_.TermText(" End of Memory", true);
-        dlg_.OutText("$");
-        outOfMemory_ = true;
-        return false;
-      }
-      singleNumber_[t] = n;
+  // The steps are listed descending, as they are pushed to the front one by
+  // one. A small net tests all its transitions, each on all its pre-places,
+  // and writes every one of them, keeping only the enabled: no branch on
+  // the outcome of a test.
+  if (net_.TransitionCount() <= 64) {
+    steps.resize(spontaneous_.size());
+    StepNumber* out = steps.data();
+    std::size_t kept = 0;
+    for (std::size_t k = spontaneous_.size(); k-- > 0;) {
+      const uint32_t t = spontaneous_[k];
+      uint32_t enabled = 1;
+      for (uint32_t i = begin[t]; i < begin[t + 1]; ++i)
+        enabled &= static_cast<uint32_t>(load[arcs[i].place] >= arcs[i].weight);
+      StepNumber n = singleNumber_[t];
+      if ((enabled & static_cast<uint32_t>(n == 0)) != 0 && (n = StoreSingle(t)) == 0) return false;
+      out[kept] = n;
+      kept += enabled;
     }
-    steps.push_back(n);
+    steps.resize(kept);
+  } else {
+    // a large net looks at the consumers of the marked places first, and
+    // most candidates fail: each test stops at the first short place
+    const std::vector<uint32_t>& candidates = Candidates(marking);
+    for (std::size_t k = candidates.size(); k-- > 0;) {
+      const uint32_t t = candidates[k];
+      bool enabled = true;
+      for (uint32_t i = begin[t]; i < begin[t + 1] && enabled; ++i)
+        enabled = load[arcs[i].place] >= arcs[i].weight;
+      if (!enabled) continue;
+      const StepNumber n = singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+      if (n == 0) return false;
+      steps.push_back(n);
+    }
   }
   if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
   return true;

@@ -347,6 +347,9 @@ class FiringContext {
   // Rule S on an untimed net without signals, conditions, greediness or
   // priorities: the steps are the single enabled transitions, descending.
   bool PlainSingleSteps(std::span<const uint32_t> marking, std::vector<StepNumber>& steps);
+  // Stores the single step {t} and keeps its number; 0 (reported) when the
+  // store is exhausted.
+  StepNumber StoreSingle(uint32_t t);
   void BuildChanges();
   void Exploded();
 
