@@ -331,6 +331,13 @@ void Dialogue::OpenInputLoop(uint32_t category, bool ask) {
   TermLn();
 }
 
+bool Dialogue::IsSessionReport(std::string_view name) const {
+  std::error_code ec, ec2;
+  const auto chosen = std::filesystem::weakly_canonical(PathOf(name), ec);
+  const auto report = std::filesystem::weakly_canonical(PathOf(FixedName(CatSessionReport)), ec2);
+  return !ec && !ec2 && chosen == report;
+}
+
 bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
   AutomaticNamingOff retry(naming_);
   while (outputIsTerminal_) {
@@ -339,6 +346,14 @@ bool Dialogue::OpenOutputLoop(uint32_t category, bool ask) {
     if (!given) return false;
     std::error_code ec;
     bool exists = std::filesystem::exists(PathOf(name), ec);
+    if (category != CatSessionReport && IsSessionReport(name)) {
+      // Recreating it would wipe the report written so far.
+      lastFileOk_ = false;
+      TermText(" open error");
+      ask = true;
+      retry.Now();
+      continue;
+    }
     if (exists && ask && !BatchMode() && !AskYesNo("overwrite")) {
       retry.Now();
       continue;

@@ -69,4 +69,12 @@ for seed in 1 2 3 4 5 6 7 8; do
   [ "$status" = 0 ] || [ "$status" = 1 ] || fail "garbage run $seed: status $status"
   [ -s SESSION.vrk ] || fail "garbage run $seed: no report"
 done
+# A reader that closes the terminal pipe early does not kill the program:
+# it reads on to the end of its input and closes its report.
+rm -f ./*.vrk
+{ printf 'OBNS\n\n\n\n'; for i in $(seq 200); do printf 'S'; done; printf 'Q\nN'; } |
+  timeout 20 "$tirm" 2>errors.txt | head -c 100 >/dev/null
+status=${PIPESTATUS[1]}
+[ "$status" = 0 ] || fail "closed terminal pipe: status $status"
+grep -q 'End of Analyser session.' SESSION.vrk || fail "closed terminal pipe: report"
 echo ok

@@ -150,6 +150,19 @@ TEST(OpenCategoryFile, OverwriteQuestionAndItsAnswers) {
   EXPECT_NE(f.Shown().find("overwrite? Y/N N"), std::string::npos);
 }
 
+TEST(OpenCategoryFile, AResultFileNeverReplacesTheSessionReport) {
+  // The report would lose everything written so far; the name is asked again.
+  DialogueFixture f("SESSION.vrk\nfresh\n");
+  f.Put("SESSION.vrk", "report so far");
+  EXPECT_EQ(f.dlg->OpenCategoryFile(false, true, CatMarking), OutputFileOpen);
+  f.dlg->OutText("marking");
+  f.dlg->CloseFiles(false, true);
+  EXPECT_EQ(f.dlg->OutputName(), "fresh.mar");
+  EXPECT_EQ(f.Read("fresh.mar"), "marking");
+  EXPECT_EQ(f.Read("SESSION.vrk").substr(0, 13), "report so far");
+  EXPECT_NE(f.Shown().find(" open error"), std::string::npos);
+}
+
 TEST(OpenCategoryFile, NoOverwriteQuestionInBatchModeOrWithoutAsking) {
   DialogueFixture f;
   f.Put("net00.res", "old");
