@@ -299,7 +299,10 @@ unsigned char Dialogue::ReadKey() {
   return key;
 }
 
-char Dialogue::ReadChar() {
+// The next input character: the pushed-back one, a key (upper-cased and
+// echoed, for number entry with its own echo) or a character of the input
+// file (as it is).
+char Dialogue::NextChar(bool forNumber) {
   if (charPushedBack_) {
     charPushedBack_ = false;
     return lastChar_;
@@ -307,34 +310,28 @@ char Dialogue::ReadChar() {
   char c = 0;
   if (inputIsTerminal_) {
     c = UpperLetter(static_cast<char>(ReadKey()));
-    if (c == EOL) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (forNumber) {
+      TermChar((u >= 32 && u <= 64) || c == 'Q' ? c : ' ');
+    } else if (c == EOL) {
       TermLn();
     } else if (c != '?' && c != Backspace) {
       TermChar(c);
     }
   } else {
     c = input_.ReadChar();
-    if (input_.Failed() && c != 0) TermText(" read error");
+    if (!forNumber && input_.Failed() && c != 0) TermText(" read error");
   }
   lastChar_ = c;
   return c;
 }
 
+char Dialogue::ReadChar() {
+  return NextChar(false);
+}
+
 char Dialogue::ReadNumChar() {
-  if (charPushedBack_) {
-    charPushedBack_ = false;
-    return lastChar_;
-  }
-  char c = 0;
-  if (inputIsTerminal_) {
-    c = UpperLetter(static_cast<char>(ReadKey()));
-    unsigned char u = static_cast<unsigned char>(c);
-    TermChar((u >= 32 && u <= 64) || c == 'Q' ? c : ' ');
-  } else {
-    c = input_.ReadChar();
-  }
-  lastChar_ = c;
-  return c;
+  return NextChar(true);
 }
 
 Dialogue::Number Dialogue::ReadNumber() {

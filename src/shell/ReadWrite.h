@@ -181,6 +181,7 @@ class Dialogue {
   std::string FileNameEditing(unsigned char first, const std::string& shownDefault,
                               bool& endedWithBang);
   void CompleteExtension(std::string& name, const std::string& shownDefault);
+  char NextChar(bool forNumber);
   // True when the name leads to the session report file.
   bool IsSessionReport(std::string_view name) const;
   bool OpenOutputLoop(uint32_t category, bool ask);
