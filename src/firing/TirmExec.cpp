@@ -9,7 +9,6 @@
 #include "firing/TirmFire.h"
 #include "net/TirmBase.h"
 #include "netio/TirmIOInput.h"
-#include "netio/TirmIONumber.h"
 #include "netio/TirmIOValues.h"
 #include "netio/TirmOpts.h"
 #include "shell/ReadWrite.h"
@@ -219,7 +218,7 @@ void FiringDialogue::WritePrompt() {
 }
 
 bool FiringDialogue::HandleInput() {
-  const Dialogue::Number number = ReadFileNumber(dlg_);
+  const Dialogue::Number number = dlg_.ReadNumber();
   const auto& steps = history_.back().steps;
   if (!number.ok && !steps.empty() && number.terminator == EOL) {
     dlg_.TermNumber(steps.front(), 5);
@@ -324,7 +323,7 @@ void FiringDialogue::ReadMarkingFromTerminal() {
     if (!choice.Found() || choice.node == NoNode) break;
     dlg_.TermText("  ");
     dlg_.TermText("   token load = ");
-    const Dialogue::Number load = ReadFileNumber(dlg_);
+    const Dialogue::Number load = dlg_.ReadNumber();
     if (load.ok && choice.node < index.size() && index[choice.node] != NoIndex)
       marking_[index[choice.node]] = load.value;
     dlg_.TermLn();
@@ -334,11 +333,11 @@ void FiringDialogue::ReadMarkingFromTerminal() {
 void FiringDialogue::ReadMarkingFromFile() {
   const auto& index = firing_.Compiled().placeIndex;
   for (;;) {
-    const Dialogue::Number place = ReadFileNumber(dlg_);
+    const Dialogue::Number place = dlg_.ReadNumber();
     if (!place.ok && (place.terminator == '@' || place.terminator == 0)) return;
     const bool known = place.ok && place.value < index.size() && index[place.value] != NoIndex;
     if (!known || place.terminator != ':') break;
-    const Dialogue::Number load = ReadFileNumber(dlg_);
+    const Dialogue::Number load = dlg_.ReadNumber();
     if (!load.ok || (load.terminator != ';' && load.terminator != '*')) break;
     marking_[index[place.value]] = load.value;
     dlg_.SkipLine();

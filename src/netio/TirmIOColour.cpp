@@ -79,7 +79,7 @@ bool AskColouredNumber(Dialogue& dlg, bool isPlace, uint32_t& number) {
   for (;;) {
     dlg.TermText(isPlace ? "place nr. " : "transition nr. ");
     ShowNumberDefault(dlg, number);
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && NodeNumberFits(dlg, n.value)) {
       number = n.value;
       return true;
@@ -132,7 +132,7 @@ struct ColourSet {
 uint32_t AskColourCount(Dialogue& dlg, uint32_t limit) {
   for (;;) {
     dlg.TermText("   number of colours: ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && n.value >= 1 && n.value <= limit) {
       dlg.TermLn();
       return n.value;
@@ -205,7 +205,7 @@ void AskMarking(Dialogue& dlg, Node* place, char& fixed) {
     dlg.TermNumber(place->marking, 0);
     return;
   }
-  Dialogue::Number n = ReadNumberChecked(dlg);
+  Dialogue::Number n = dlg.ReadNumber();
   if (n.ok) {
     place->marking = n.value;
   } else if (IsKey(n.terminator, 'S') || IsKey(n.terminator, 'Z')) {
@@ -219,7 +219,7 @@ void AskMarking(Dialogue& dlg, Node* place, char& fixed) {
 uint32_t AskSmallDefault(Dialogue& dlg, std::string_view prompt) {
   dlg.TermText(prompt);
   dlg.TermChar(8);
-  Dialogue::Number n = ReadNumberChecked(dlg);
+  Dialogue::Number n = dlg.ReadNumber();
   return n.ok ? n.value : 0;
 }
 
@@ -288,7 +288,7 @@ namespace {
 void InputColouredSystem(Dialogue& dlg, Net& net, const NetOptions& options) {
   for (;;) {
     dlg.TermText("Input of Coloured Petri Net nr: ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.terminator == '!' || n.terminator == 0) return;
     if (n.ok || n.terminator == EOL) {
       net.number = n.ok ? n.value : 0;
@@ -365,7 +365,7 @@ PlaceAnswer AskArcPlace(Dialogue& dlg, Net& net, uint32_t& defaultNumber,
                         std::string_view allowedModes) {
   dlg.TermText("place nr. ");
   ShowNumberDefault(dlg, defaultNumber);
-  Dialogue::Number n = ReadNumberChecked(dlg);
+  Dialogue::Number n = dlg.ReadNumber();
   PlaceAnswer answer;
   const char t = UpperLetter(n.terminator);
   if (!n.ok && t != EOL) {
@@ -496,7 +496,7 @@ char ReadFunction(Dialogue& dlg, const std::string& offered) {
 // Reads one term; returns the key after it ('+' for another term, else the end).
 char ReadTerm(Dialogue& dlg, const std::string& offered, Term& term, bool& ok) {
   ok = false;
-  Dialogue::Number n = ReadNumberChecked(dlg);
+  Dialogue::Number n = dlg.ReadNumber();
   char after = UpperLetter(n.terminator);
   term = Term{};
   // Q or '@' ends the expression early, also straight after a multiplicity
@@ -511,7 +511,7 @@ char ReadTerm(Dialogue& dlg, const std::string& offered, Term& term, bool& ok) {
   if (term.function == 'Q') return 'Q';
   after = dlg.ReadChar();
   if (term.function == 'I' && after == '+') {
-    Dialogue::Number s = ReadNumberChecked(dlg);
+    Dialogue::Number s = dlg.ReadNumber();
     term.shift = s.ok ? s.value : 0;
     after = UpperLetter(s.terminator);
   }
@@ -584,12 +584,12 @@ namespace {
 void InputColourBag(Dialogue& dlg, Net& net, bool pre, Aggregate& place, Node* colour) {
   dlg.TermText(" bag: ");
   for (;;) {
-    Dialogue::Number w = ReadNumberChecked(dlg);
+    Dialogue::Number w = dlg.ReadNumber();
     const char wt = UpperLetter(w.terminator);
     if (wt == '@' || wt == 'Q' || wt == 0) break;  // with or without a multiplicity
     const uint32_t weight = w.ok ? w.value : 1;
     if (wt != '*') dlg.TermChar('*');
-    Dialogue::Number c = ReadNumberChecked(dlg);
+    Dialogue::Number c = dlg.ReadNumber();
     const char after = UpperLetter(c.terminator);
     if (!c.ok) break;
     if (c.value == 0 || c.value > place.MemberCount()) {
@@ -686,7 +686,7 @@ bool FoldRound(Dialogue& dlg, Net& net, bool isPlace, uint32_t number, NodeSet& 
   dlg.TermText("> ");
   NodeSet chosen;
   for (;;) {
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     inputEnded = n.terminator == 0;
     if (!n.ok) break;
     // only a non-number ends the list: '@' or Enter straight after a number

@@ -40,7 +40,7 @@ std::string NameUpToBlank(const Name& name) {
 uint32_t AskDefaultNumber(Dialogue& dlg, std::string_view prompt, uint32_t fallback) {
   for (;;) {
     dlg.TermText(prompt);
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok) return n.value;
     if (n.terminator == EOL || n.terminator == 0) {
       dlg.TermNumber(fallback, 0);
@@ -57,8 +57,6 @@ Node* NextNode(Net& net, bool isPlace, uint32_t after) {
 }
 
 }  // namespace
-
-Dialogue::Number ReadNumberChecked(Dialogue& dlg) { return dlg.ReadNumber(); }
 
 bool NodeNumberFits(Dialogue& dlg, uint32_t number) {
   if (number <= MaxNodeNumber) return true;
@@ -88,7 +86,7 @@ namespace {
 // no colour and the question is to be repeated.
 bool AskColour(Dialogue& dlg, Aggregate& agg, NodeChoice& choice) {
   dlg.TermText("     colour = ");
-  Dialogue::Number n = ReadNumberChecked(dlg);
+  Dialogue::Number n = dlg.ReadNumber();
   // a colour whose node has been deleted is no colour to choose
   Node* member =
       n.ok && n.value >= 1 && n.value <= agg.MemberCount() ? agg.members[n.value - 1] : nullptr;
@@ -114,7 +112,7 @@ NodeChoice AskNode(Dialogue& dlg, Net& net, const NetOptions& options, bool isPl
                    bool withColour) {
   for (;;) {
     dlg.TermText(KindPrompt(isPlace));
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && (options.Coloured() || NodeNumberFits(dlg, n.value))) {
       if (!options.Coloured()) {
         if (Node* node = net.FindNode(n.value, isPlace)) {
@@ -151,7 +149,7 @@ bool InputArcList(Dialogue& dlg, Net& net, Node* node, bool pre) {
   const std::string prompt = std::string(pre ? "from " : "to ") + KindPrompt(otherIsPlace);
   for (;;) {
     dlg.TermText(prompt);
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     const bool ends = IsKey(n.terminator, 'Q');
     if (n.ok && NodeNumberFits(dlg, n.value)) {
       Node* other = net.FindNode(n.value, otherIsPlace);
@@ -205,7 +203,7 @@ void WriteNodeLine(Dialogue& dlg, const Node& node) {
 bool AskNewNodeNumber(Dialogue& dlg, Net& net, bool isPlace, uint32_t& number) {
   for (;;) {
     dlg.TermText(KindPrompt(isPlace));
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (!n.ok) {
       if (n.terminator == '!' || IsKey(n.terminator, 'Q')) {
         dlg.TermLn();
@@ -254,7 +252,7 @@ namespace {
 bool AskNetNumber(Dialogue& dlg, std::string_view prompt, uint32_t& number) {
   for (;;) {
     dlg.TermText(prompt);
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok) {
       number = n.value;
       return true;
@@ -271,7 +269,7 @@ void InputIsolatedTransitions(Dialogue& dlg, Net& net) {
   dlg.TermText("Give the numbers of transitions without pre- and post-arcs:", true);
   for (;;) {
     dlg.TermText("transition nr. ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && NodeNumberFits(dlg, n.value)) {
       if (net.FindNode(n.value, false) != nullptr)
         dlg.TermText("   exists already!", true);
@@ -295,7 +293,7 @@ void InputPlaceNames(Dialogue& dlg, Net& net, const NetOptions& options) {
     dlg.ReadName(p->name);
     if (options.arcTimed) {
       dlg.TermText("initial clock position = ");
-      Dialogue::Number n = ReadNumberChecked(dlg);
+      Dialogue::Number n = dlg.ReadNumber();
       p->icp = n.ok ? n.value : 0;
     }
     dlg.TermLn();
@@ -305,14 +303,14 @@ void InputPlaceNames(Dialogue& dlg, Net& net, const NetOptions& options) {
 void InputConditions(Dialogue& dlg, Net& net, Node* t) {
   for (;;) {
     dlg.TermText("Insert a condition arc from/to place nr> ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && NodeNumberFits(dlg, n.value)) {
       Node* p = net.FindNode(n.value, true);
       if (p == nullptr) {
         dlg.TermText(" not found", true);
       } else {
         dlg.TermText(" multiplicity: ");
-        Dialogue::Number m = ReadNumberChecked(dlg);
+        Dialogue::Number m = dlg.ReadNumber();
         SetCondition(*t, p, m.ok ? m.value : 0);
         dlg.TermLn();
         if (IsKey(m.terminator, 'Q')) return;
@@ -328,7 +326,7 @@ void InputConditions(Dialogue& dlg, Net& net, Node* t) {
 void InputSignals(Dialogue& dlg, Net& net, Node* t) {
   for (;;) {
     dlg.TermText("Insert a signal arc from transition nr> ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && NodeNumberFits(dlg, n.value) && n.value != t->number) {
       Node* source = net.FindNode(n.value, false);
       if (source == nullptr) source = net.NewNode(n.value, false);
@@ -360,7 +358,7 @@ void InputTransitionDetails(Dialogue& dlg, Net& net, const NetOptions& options) 
     dlg.ReadName(t->name);
     if (options.priorities) {
       dlg.TermText(" priority = ");
-      Dialogue::Number n = ReadNumberChecked(dlg);
+      Dialogue::Number n = dlg.ReadNumber();
       t->priority = n.ok ? n.value : 0;
     }
     dlg.TermLn();
@@ -654,7 +652,7 @@ void ShowSelected(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
                   NodeInfoPager& pager, ConditionIndex& conditions) {
   for (;;) {
     dlg.TermText(isPlace ? "place> " : "trans> ");
-    Dialogue::Number n = ReadNumberChecked(dlg);
+    Dialogue::Number n = dlg.ReadNumber();
     if (n.ok && !ShowNumbered(dlg, net, options, isPlace, n.value, pager, conditions))
       dlg.TermText("   not found", true);
     if (IsKey(n.terminator, 'Q') || n.terminator == '@') return;

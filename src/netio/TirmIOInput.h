@@ -58,10 +58,6 @@ void ShowNodeInfo(Dialogue& dlg, Net& net, const NetOptions& options, bool isPla
 
 // --- pieces shared with the coloured input and the other dialogues
 
-// ReadNumber whose value stops at 4294967295 instead of wrapping, so that a
-// huge typed number is refused rather than taken for a small one.
-Dialogue::Number ReadNumberChecked(Dialogue& dlg);
-
 // False, with a message on the terminal, for a number above 65535: node
 // numbers are 16-bit and a larger one never names another node.
 bool NodeNumberFits(Dialogue& dlg, uint32_t number);

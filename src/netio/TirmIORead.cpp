@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "netio/TirmIO.h"
-#include "netio/TirmIONumber.h"
 
 namespace tirm {
 
@@ -54,7 +53,7 @@ class NetReader {
     return c;
   }
   Dialogue::Number Number() {
-    const Dialogue::Number n = ReadFileNumber(dlg_);
+    const Dialogue::Number n = dlg_.ReadNumber();
     if (n.terminator == 0) ended_ = true;
     return n;
   }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "net/TirmBase.h"
-#include "netio/TirmIONumber.h"
 #include "netio/TirmOpts.h"
 
 namespace tirm {
@@ -150,7 +149,7 @@ bool ArcTimeTable::AskArc(Dialogue& dlg, const ArcRef& arc, bool& quit) {
   WriteEnd(dlg, arc.to);
   dlg.TermText(": eft := ");
   uint32_t eft = 0;
-  const Dialogue::Number first = ReadFileNumber(dlg);
+  const Dialogue::Number first = dlg.ReadNumber();
   if (first.ok) {
     eft = first.value;
   } else if (first.terminator == EOL || first.terminator == 'Q') {
@@ -160,7 +159,7 @@ bool ArcTimeTable::AskArc(Dialogue& dlg, const ArcRef& arc, bool& quit) {
   }
   dlg.TermText(" lft := ");
   uint32_t lft = Infinite32;
-  const Dialogue::Number second = ReadFileNumber(dlg);
+  const Dialogue::Number second = dlg.ReadNumber();
   if (second.ok && second.value >= eft) {
     lft = second.value;
   } else if (!second.ok && (second.terminator == EOL || second.terminator == 'O')) {
@@ -198,14 +197,14 @@ void ArcTimeTable::WriteDurations(Dialogue& dlg) const {
 
 bool ArcTimeTable::ReadDurations(Dialogue& dlg) {
   for (const auto& arc : arcs_) {
-    const Dialogue::Number place = ReadFileNumber(dlg);
+    const Dialogue::Number place = dlg.ReadNumber();
     if (!place.ok || place.terminator != '-' || place.value != arc.place) return false;
-    const Dialogue::Number transition = ReadFileNumber(dlg);
+    const Dialogue::Number transition = dlg.ReadNumber();
     if (!transition.ok || transition.terminator != ':' || transition.value != arc.transition)
       return false;
-    const Dialogue::Number eft = ReadFileNumber(dlg);
+    const Dialogue::Number eft = dlg.ReadNumber();
     if (!eft.ok || eft.terminator != ',') return false;
-    const Dialogue::Number lft = ReadFileNumber(dlg);
+    const Dialogue::Number lft = dlg.ReadNumber();
     uint32_t upper = Infinite32;
     if (lft.ok) {
       upper = lft.value;
@@ -218,7 +217,7 @@ bool ArcTimeTable::ReadDurations(Dialogue& dlg) {
     if (!dlg.AtLineEnd()) dlg.SkipLine();
   }
   // nothing but the end mark may follow the last arc
-  const Dialogue::Number end = ReadFileNumber(dlg);
+  const Dialogue::Number end = dlg.ReadNumber();
   return !end.ok && end.terminator == '@';
 }
 

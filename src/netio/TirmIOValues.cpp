@@ -7,7 +7,6 @@
 #include <string>
 
 #include "netio/TirmIOInput.h"
-#include "netio/TirmIONumber.h"
 
 namespace tirm {
 
@@ -24,7 +23,7 @@ void EnsureSize(std::vector<uint32_t>& values, uint32_t limit) {
 // One line of a value list: "nnnn:vvv" and the mark, or false.
 bool ReadValueLine(Dialogue& dlg, const Net& net, std::vector<uint32_t>& values, NodeSet& selection,
                    uint32_t limit, bool ofPlaces, bool& listEnded) {
-  const Dialogue::Number node = ReadFileNumber(dlg);
+  const Dialogue::Number node = dlg.ReadNumber();
   if (!node.ok) {
     // A list that closes the file: its final '@' is read as the end.
     listEnded = IsListEnd(node.terminator) || node.terminator == 0;
@@ -32,7 +31,7 @@ bool ReadValueLine(Dialogue& dlg, const Net& net, std::vector<uint32_t>& values,
   }
   if (node.terminator != ':' || node.value > limit || net.FindNode(node.value, ofPlaces) == nullptr)
     return false;
-  const Dialogue::Number value = ReadFileNumber(dlg);
+  const Dialogue::Number value = dlg.ReadNumber();
   if (value.ok && (value.terminator == ';' || value.terminator == '*')) {
     values[node.value] = value.value;
     if (value.terminator == '*') NodeSetIncl(selection, node.value);
