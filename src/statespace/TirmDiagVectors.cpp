@@ -222,6 +222,12 @@ struct VectorStore::Impl {
   const unsigned char* Slot(std::size_t i) const {
     return reinterpret_cast<const unsigned char*>(table.get()) + i * SlotBytes();
   }
+  // A slot may straddle two cache lines: both are fetched.
+  void PrefetchSlot(std::size_t i) const {
+    const unsigned char* slot = Slot(i);
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + SlotBytes() - 1);
+  }
   unsigned char* Slot(std::size_t i) {
     return const_cast<unsigned char*>(std::as_const(*this).Slot(i));
   }
@@ -401,7 +407,7 @@ bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* wo
   const Impl& im = *impl_;
   if (!im.layout.Pack(vector, words)) return false;
   hash = im.Hash(words);
-  if (im.table) __builtin_prefetch(im.Slot(hash & im.tableMask));
+  if (im.table) im.PrefetchSlot(hash & im.tableMask);
   return true;
 }
 
@@ -418,7 +424,7 @@ bool VectorStore::RepackAndPrefetch(const uint64_t* from, std::span<const uint32
     w = (w & ~(l.Mask(i) << l.shift64[i])) | (uint64_t{v} << l.shift64[i]);
   }
   hash = im.Hash(words);
-  if (im.table) __builtin_prefetch(im.Slot(hash & im.tableMask));
+  if (im.table) im.PrefetchSlot(hash & im.tableMask);
   return true;
 }
 
@@ -481,7 +487,7 @@ void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
   Impl& im = *impl_;
   if (!im.table || !im.layout.Pack(vector, im.prefetchScratch.data())) return;
   const uint64_t h = im.Hash(im.prefetchScratch.data());
-  __builtin_prefetch(im.Slot(h & im.tableMask));
+  im.PrefetchSlot(h & im.tableMask);
 }
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {
