@@ -61,18 +61,12 @@ class NetReader {
     while (!dlg_.AtLineEnd()) Next();
     if (dlg_.LastChar() == 0) ended_ = true;
   }
-  // A name: up to 16 characters from '!' to 'z', blank padded. A character
-  // outside that range ends it and is consumed; after 16 characters nothing
-  // more is read, so a full name followed directly by a number (as in the
-  // aggregate lines) keeps the number.
+  // A name, read as the dialogue reads one from a file (at most 16
+  // characters, so a full name followed directly by a number keeps the
+  // number).
   void ReadName(Name& name) {
-    std::size_t length = 0;
-    while (length < name.size()) {
-      const auto c = static_cast<unsigned char>(Next());
-      if (c < '!' || c > 'z') break;
-      name[length++] = static_cast<char>(c);
-    }
-    std::fill(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(), ' ');
+    dlg_.ReadName(name);
+    if (dlg_.LastChar() == 0) ended_ = true;
   }
   // Characters up to the given one (or the end of the input), then one more.
   void SkipPast(char wanted) {

@@ -169,15 +169,20 @@ std::string Keys(std::mt19937& random) {
   return keys;
 }
 
-Outcome RunRandom(unsigned seed) {
-  std::mt19937 random(seed);
-  SessionHarness h;
+// The nets every random session can choose from.
+void AddNets(SessionHarness& h) {
   h.AddFixture("signals.pnt", TIRM_FIXTURES "/firing/signals.pnt");
   h.AddFixture("colours.cnt", TIRM_FIXTURES "/netfile/colours.cnt");
   h.AddFixture("chain.pnt", TIRM_FIXTURES "/listings/chain.pnt");
   h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
   h.AddFile("cond.pnt", CondNet);
   h.AddFile("tri.cnt", TriNet);
+}
+
+Outcome RunRandom(unsigned seed) {
+  std::mt19937 random(seed);
+  SessionHarness h;
+  AddNets(h);
   h.AddFile("edge.pnt", EdgeNet);
   if (random() % 3 != 0) h.AddFile("OPTIONS.vrk", OptionLines[random() % OptionLines.size()]);
   for (const auto& [name, content] : Extras) {
@@ -266,12 +271,7 @@ TEST(RandomKeys, FiringAndAnalysingLeaveTheNetAsRead) {
     std::mt19937 random(seed);
     const auto& [name, tokenType] = nets[random() % nets.size()];
     SessionHarness h;
-    h.AddFixture("signals.pnt", TIRM_FIXTURES "/firing/signals.pnt");
-    h.AddFixture("colours.cnt", TIRM_FIXTURES "/netfile/colours.cnt");
-    h.AddFixture("chain.pnt", TIRM_FIXTURES "/listings/chain.pnt");
-    h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
-    h.AddFile("cond.pnt", CondNet);
-    h.AddFile("tri.cnt", TriNet);
+    AddNets(h);
     for (const auto& [file, content] : Extras) h.AddFile(file, content);
     h.AddFile("OPTIONS.vrk", "    80                   6    0    1 :" + tokenType + "NT" + Flags);
     const std::string expected = NetAsRead(h, name);
