@@ -139,13 +139,16 @@ MarkingNumber GraphStore::StoreMarking(std::span<const uint32_t> marking, bool& 
 }
 
 MarkingNumber GraphStore::StorePackedMarking(const uint64_t* words, uint64_t hash,
-                                             std::span<const uint32_t> marking, bool& isNew) {
+                                             std::span<uint32_t> marking, bool& isNew) {
   MarkingNumber n = markings_.StorePacked(words, hash, isNew);
   if (n == 0) {
     ReportMemoryExhausted();
     return 0;
   }
-  if (isNew) RaiseCapacities(marking);
+  if (isNew) {
+    markings_.Unpack(words, marking);
+    RaiseCapacities(marking);
+  }
   return n;
 }
 

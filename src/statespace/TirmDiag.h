@@ -52,6 +52,18 @@ struct MemoryBudget {
   void Give(std::size_t bytes) { used -= bytes < used ? bytes : used; }
 };
 
+// The change of one entry of a vector: entry index gains delta tokens
+// (loses them when delta is negative).
+struct EntryChange {
+  uint32_t index = 0;
+  int64_t delta = 0;
+};
+
+// Sorts changes by entry, sums those of one entry and drops those that
+// cancel. False when the gains of one entry sum to 2^31 or more: counts are
+// saturated on the way there, so that the sum may differ from the change.
+bool MergeChanges(std::vector<EntryChange>& changes);
+
 // A set of equal-length vectors of 32-bit counts, numbered from 1 in order of
 // first storage. Each place gets a field of a few bits in the packed form; a
 // count that does not fit widens its field and repacks what is stored.
@@ -84,10 +96,12 @@ class VectorStore {
   uint32_t Layout() const { return layout_; }
   bool Pack(std::span<const uint32_t> vector, uint64_t* words) const;
   bool PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words, uint64_t& hash) const;
-  // RepackAndPrefetch is PackAndPrefetch for a vector that differs from the
-  // packed one at from only at the given indices.
-  bool RepackAndPrefetch(const uint64_t* from, std::span<const uint32_t> vector,
-                         std::span<const uint32_t> changed, uint64_t* words, uint64_t& hash) const;
+  // ChangeAndPrefetch is PackAndPrefetch for the vector packed at from with
+  // the given changes added (merged, see MergeChanges), worked out on the
+  // packed words alone; false when a changed entry leaves its field or the
+  // field is 32 bits wide.
+  bool ChangeAndPrefetch(const uint64_t* from, std::span<const EntryChange> changes,
+                         uint64_t* words, uint64_t& hash) const;
   uint32_t StorePacked(const uint64_t* words, uint64_t hash, bool& isNew);
   void Unpack(const uint64_t* words, std::span<uint32_t> out) const;
   // Writes vector n into out (length Length()); n must be 1 .. Count().
@@ -151,11 +165,11 @@ class GraphStore {
   MarkingNumber FindMarking(std::span<const uint32_t> marking) const;
   void PrefetchMarking(std::span<const uint32_t> marking) const { markings_.Prefetch(marking); }
   // The markings in packed form (see VectorStore): a prepared marking is
-  // stored without packing and hashing it again; marking is its unpacked
-  // form (for the capacities).
+  // stored without packing and hashing it again. A new one is unpacked into
+  // marking (of PlaceCount() entries), which raises the capacities.
   const VectorStore& Markings() const { return markings_; }
   MarkingNumber StorePackedMarking(const uint64_t* words, uint64_t hash,
-                                   std::span<const uint32_t> marking, bool& isNew);
+                                   std::span<uint32_t> marking, bool& isNew);
   ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
   void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
   void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;

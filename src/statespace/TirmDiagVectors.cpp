@@ -33,6 +33,24 @@ uint64_t MixWord(uint64_t h) {
 
 }  // namespace
 
+bool MergeChanges(std::vector<EntryChange>& changes) {
+  std::sort(changes.begin(), changes.end(),
+            [](const EntryChange& a, const EntryChange& b) { return a.index < b.index; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < changes.size();) {
+    EntryChange sum{changes[i].index, 0};
+    int64_t gains = 0;
+    for (; i < changes.size() && changes[i].index == sum.index; ++i) {
+      sum.delta += changes[i].delta;
+      if (changes[i].delta > 0) gains += changes[i].delta;
+    }
+    if (gains > INT32_MAX) return false;
+    if (sum.delta != 0) changes[kept++] = sum;
+  }
+  changes.resize(kept);
+  return true;
+}
+
 namespace {
 
 // Allocates n words from the budget; nullptr when it is spent.
@@ -411,17 +429,19 @@ bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* wo
   return true;
 }
 
-bool VectorStore::RepackAndPrefetch(const uint64_t* from, std::span<const uint32_t> vector,
-                                    std::span<const uint32_t> changed, uint64_t* words,
-                                    uint64_t& hash) const {
+bool VectorStore::ChangeAndPrefetch(const uint64_t* from, std::span<const EntryChange> changes,
+                                    uint64_t* words, uint64_t& hash) const {
   const Impl& im = *impl_;
   const PackLayout& l = im.layout;
   std::copy_n(from, l.words, words);
-  for (const uint32_t i : changed) {
-    const uint32_t v = vector[i];
-    if (v & ~l.mask32[i]) return false;
-    uint64_t& w = words[l.word[i]];
-    w = (w & ~(l.Mask(i) << l.shift64[i])) | (uint64_t{v} << l.shift64[i]);
+  for (const EntryChange& c : changes) {
+    const uint64_t mask = l.mask32[c.index];
+    const uint64_t by = l.shift64[c.index];
+    uint64_t& w = words[l.word[c.index]];
+    const int64_t v = static_cast<int64_t>((w >> by) & mask) + c.delta;
+    // fields of 32 bits may hold saturated counts
+    if (v < 0 || static_cast<uint64_t>(v) > mask || mask > INT32_MAX) return false;
+    w = (w & ~(mask << by)) | (static_cast<uint64_t>(v) << by);
   }
   hash = im.Hash(words);
   if (im.table) im.PrefetchSlot(hash & im.tableMask);

@@ -47,25 +47,25 @@ class FiringSource {
       nextClocks.clear();
     firing_.FireStep(step, delay, nextMarking, nextClocks);
   }
-  // The places whose token counts the step may change (its transitions'
-  // pre- and post-places), ascending, worked out once per step.
-  std::span<const uint32_t> ChangedPlaces(uint32_t step) {
-    if (step >= changed_.size()) {
-      changed_.resize(std::size_t{step} + 1);
-      known_.resize(std::size_t{step} + 1, 0);
+  // The net change of the step's firing, worked out once per step. Without
+  // time a step's firing adds each transition's post-places and takes its
+  // pre-places.
+  bool StepChanges(uint32_t step, std::span<const EntryChange>& changes) {
+    if (step >= changes_.size()) {
+      changes_.resize(std::size_t{step} + 1);
+      known_.resize(std::size_t{step} + 1, Unknown);
     }
-    if (!known_[step]) {
+    if (known_[step] == Unknown) {
       const CompiledNet& net = firing_.Compiled();
-      std::vector<uint32_t>& places = changed_[step];
+      std::vector<EntryChange>& list = changes_[step];
       for (uint32_t t : firing_.Steps().StepTransitions(step)) {
-        for (const PlaceWeight& a : net.Pre(t)) places.push_back(a.place);
-        for (const PlaceWeight& a : net.Post(t)) places.push_back(a.place);
+        for (const PlaceWeight& a : net.Pre(t)) list.push_back({a.place, -int64_t{a.weight}});
+        for (const PlaceWeight& a : net.Post(t)) list.push_back({a.place, int64_t{a.weight}});
       }
-      std::sort(places.begin(), places.end());
-      places.erase(std::unique(places.begin(), places.end()), places.end());
-      known_[step] = 1;
+      known_[step] = MergeChanges(list) ? Summed : Fired;
     }
-    return changed_[step];
+    changes = changes_[step];
+    return known_[step] == Summed && !firing_.Timed();
   }
   // A forced transition that takes tokens from an increased place, or (with
   // condition arcs) tests one, may stop the growth: no proof then.
@@ -88,8 +88,9 @@ class FiringSource {
 
  private:
   FiringContext& firing_;
-  std::vector<std::vector<uint32_t>> changed_;
-  std::vector<uint8_t> known_;
+  enum Known : uint8_t { Unknown, Summed, Fired };
+  std::vector<std::vector<EntryChange>> changes_;
+  std::vector<Known> known_;
 };
 
 std::vector<uint16_t> PlaceNumbers(const CompiledNet& net) {

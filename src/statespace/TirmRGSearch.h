@@ -26,6 +26,9 @@ namespace tirm {
 //   void Fire(uint32_t step, uint32_t delay, std::span<const uint32_t> marking,
 //             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
 //             std::vector<uint32_t>& nextClocks);
+//   // Optional, without time: the net change of the step's firing (merged,
+//   // see MergeChanges); false when the successor must be fired.
+//   bool StepChanges(uint32_t step, std::span<const EntryChange>& changes);
 //   // A covering by these strictly greater places (dense indices) proves
 //   // unboundedness (forced transitions may not take tokens from them).
 //   bool AcceptCovering(const std::vector<std::size_t>& greater);
@@ -143,6 +146,8 @@ class GraphSearch {
 
   bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
     current_.assign(marking.begin(), marking.end());
+    next_.resize(marking.size());
+    for (auto& v : ahead_) v.resize(marking.size());
     currentClocks_.assign(clocks.begin(), clocks.end());
     MarkingNumber m = 0;
     ClockNumber c = 0;
@@ -189,7 +194,7 @@ class GraphSearch {
     const bool packed =
         k != NoAhead && aheadPacked_[k] && aheadLayout_[k] == store_.Markings().Layout();
     if (k != NoAhead) {
-      std::swap(next_, ahead_[k]);
+      if (aheadFired_[k]) std::swap(next_, ahead_[k]);
       if (packed) {
         std::copy_n(&aheadWords_[k * MaxAheadWords], MaxAheadWords, words);
         hash = aheadHash_[k];
@@ -376,19 +381,24 @@ class GraphSearch {
     const VectorStore& markings = store_.Markings();
     if (markings.PackedWords() > MaxAheadWords) return;
     const uint32_t step = store_.ArcOf(a).step;
-    source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
     aheadLayout_[k] = markings.Layout();
     aheadArc_[k] = a;
-    // A source that tells the places a step changes lets the successor be
-    // packed from its parent's packed marking, by those places alone.
-    if constexpr (requires { source_.ChangedPlaces(step); }) {
-      if (const uint64_t* top = TopPacked()) {
-        aheadPacked_[k] =
-            markings.RepackAndPrefetch(top, ahead_[k], source_.ChangedPlaces(step),
-                                       &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+    // A source that tells a step's net change lets the successor be worked
+    // out on its parent's packed marking; it is unpacked only when it is new.
+    // A symmetrical reduction looks at every successor, so it is fired.
+    if constexpr (requires(std::span<const EntryChange> c) { source_.StepChanges(step, c); }) {
+      std::span<const EntryChange> changes;
+      const uint64_t* top = settings_.findSymmetric ? nullptr : TopPacked();
+      if (top && source_.StepChanges(step, changes) &&
+          markings.ChangeAndPrefetch(top, changes, &aheadWords_[k * MaxAheadWords],
+                                     aheadHash_[k])) {
+        aheadPacked_[k] = true;
+        aheadFired_[k] = false;
         return;
       }
     }
+    source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
+    aheadFired_[k] = true;
     aheadPacked_[k] =
         markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
   }
@@ -446,6 +456,7 @@ class GraphSearch {
   uint64_t aheadWords_[Window * MaxAheadWords] = {};
   uint64_t aheadHash_[Window] = {};
   bool aheadPacked_[Window] = {};
+  bool aheadFired_[Window] = {};  // ahead_[k] holds the successor
   ArcIndex aheadArc_[Window] = {};
   uint32_t aheadLayout_[Window] = {};
   StateNumber aheadState_ = 0;
