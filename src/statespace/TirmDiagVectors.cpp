@@ -89,6 +89,13 @@ struct PackLayout {
   std::vector<uint64_t> shift64;     // shift, as the operand of a 64-bit shift
   std::vector<std::size_t> wordEnd;  // one past the last field of each word
   std::vector<uint8_t> wordWidth;    // the width of every field of the word, or 0
+  // Each field's word, shift and mask together, for the changes of a few.
+  struct Field {
+    uint64_t mask;
+    uint32_t word;
+    uint32_t shift;
+  };
+  std::vector<Field> field;
   std::size_t words = 1;
 
   // Lays out fields of at least the given widths; the bits a word has left
@@ -117,7 +124,9 @@ struct PackLayout {
     shift64.resize(width.size());
     wordEnd.assign(words, 0);
     wordWidth.assign(words, 0);
+    field.resize(width.size());
     for (std::size_t i = 0; i < width.size(); ++i) {
+      field[i] = {Mask(i), word[i], shift[i]};
       mask32[i] = static_cast<uint32_t>(Mask(i));
       shift64[i] = shift[i];
       wordEnd[word[i]] = i + 1;
@@ -433,15 +442,16 @@ bool VectorStore::ChangeAndPrefetch(const uint64_t* from, std::span<const EntryC
                                     uint64_t* words, uint64_t& hash) const {
   const Impl& im = *impl_;
   const PackLayout& l = im.layout;
-  std::copy_n(from, l.words, words);
+  for (std::size_t w = 0; w < l.words; ++w) words[w] = from[w];
+  const PackLayout::Field* fields = l.field.data();
   for (const EntryChange& c : changes) {
-    const uint64_t mask = l.mask32[c.index];
-    const uint64_t by = l.shift64[c.index];
-    uint64_t& w = words[l.word[c.index]];
-    const int64_t v = static_cast<int64_t>((w >> by) & mask) + c.delta;
-    // fields of 32 bits may hold saturated counts
-    if (v < 0 || static_cast<uint64_t>(v) > mask || mask > INT32_MAX) return false;
-    w = (w & ~(mask << by)) | (static_cast<uint64_t>(v) << by);
+    const PackLayout::Field f = fields[c.index];
+    uint64_t& w = words[f.word];
+    const int64_t v = static_cast<int64_t>((w >> f.shift) & f.mask) + c.delta;
+    // fields of 32 bits may hold saturated counts; a count that stays in its
+    // field carries into no other
+    if (static_cast<uint64_t>(v) > f.mask || f.mask > INT32_MAX) return false;
+    w += static_cast<uint64_t>(c.delta) << f.shift;
   }
   hash = im.Hash(words);
   if (im.table) im.PrefetchSlot(hash & im.tableMask);

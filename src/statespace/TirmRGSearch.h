@@ -196,16 +196,13 @@ class GraphSearch {
     if (k != NoAhead) {
       if (aheadFired_[k]) std::swap(next_, ahead_[k]);
       if (packed) {
-        std::copy_n(&aheadWords_[k * MaxAheadWords], MaxAheadWords, words);
+        std::copy_n(&aheadWords_[k * MaxAheadWords], store_.Markings().PackedWords(), words);
         hash = aheadHash_[k];
       }
       aheadArc_[k] = 0;
       if (arc + Window < end) Prepare(arc + Window);
     } else {
-      if (!currentValid_) {
-        store_.LoadState(state, current_, currentClocks_);
-        currentValid_ = true;
-      }
+      EnsureCurrent();
       const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
       source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
     }
@@ -232,10 +229,12 @@ class GraphSearch {
         return true;
       }
     }
-    return NewState(arc, m, c);
+    return NewState(arc, m, c, packed ? words : nullptr);
   }
 
-  bool NewState(ArcIndex arc, MarkingNumber m, ClockNumber c) {
+  // The successor over arc, marking next_ (packed: its packed form, or
+  // nullptr), is a new state.
+  bool NewState(ArcIndex arc, MarkingNumber m, ClockNumber c, const uint64_t* packed) {
     const std::size_t depth = stack_.size() + 1;
     const bool cut = depth > settings_.maxDepth;
     const bool bad = settings_.isBad && settings_.isBad(next_, nextClocks_);
@@ -255,7 +254,7 @@ class GraphSearch {
     if (!steps_.empty()) {
       std::swap(current_, next_);
       std::swap(currentClocks_, nextClocks_);
-      Push(s);
+      Push(s, packed);
       return true;
     }
     if (bad) {
@@ -306,14 +305,14 @@ class GraphSearch {
     return sum;
   }
 
-  // The state whose marking current_ holds becomes the top of the stack.
-  // The state whose marking current_ holds becomes the top of the stack;
-  // without time its packed marking goes along, for the way back.
-  void Push(StateNumber s) {
+  // The state whose marking current_ holds (packed: its packed form under
+  // the present layout, or nullptr) becomes the top of the stack; without
+  // time its packed marking goes along, for the way back.
+  void Push(StateNumber s, const uint64_t* packed = nullptr) {
     const ArcIndex first = store_.FirstArc(s);
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
     if (settings_.unboundednessTest) totals_.Push(Total(current_));
-    KeepPacked();
+    KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst(stack_.back());
   }
@@ -326,15 +325,28 @@ class GraphSearch {
     aheadState_ = 0;
     if (stack_.empty()) return;
     const Entry& top = stack_.back();
-    if (!RestorePacked()) store_.LoadState(top.state, current_, currentClocks_);
-    currentValid_ = true;
+    if (!RestorePacked()) {
+      store_.LoadState(top.state, current_, currentClocks_);
+      currentValid_ = true;
+    }
     PrepareFirst(top);
+  }
+
+  // current_ holds the top state's marking; after a return to it with its
+  // packed marking at hand it is unpacked only when a step must be fired.
+  void EnsureCurrent() {
+    if (currentValid_) return;
+    if (const uint64_t* top = TopPacked())
+      store_.Markings().Unpack(top, current_);
+    else
+      store_.LoadState(stack_.back().state, current_, currentClocks_);
+    currentValid_ = true;
   }
 
   // stackWords_ holds the packed markings of the stack positions from
   // packedFrom_ on, in layout packedLayout_; a widened field (a new layout)
   // drops them, and the positions below then load their markings.
-  void KeepPacked() {
+  void KeepPacked(const uint64_t* packed) {
     const VectorStore& markings = store_.Markings();
     if (settings_.timed) return;
     const std::size_t words = markings.PackedWords();
@@ -345,7 +357,9 @@ class GraphSearch {
     }
     const std::size_t at = (stack_.size() - 1 - packedFrom_) * words;
     stackWords_.resize(at + words);
-    if (!markings.Pack(current_, stackWords_.data() + at)) {
+    if (packed) {
+      std::copy_n(packed, words, stackWords_.data() + at);
+    } else if (!markings.Pack(current_, stackWords_.data() + at)) {
       stackWords_.clear();
       packedFrom_ = stack_.size();
     }
@@ -360,7 +374,6 @@ class GraphSearch {
       return false;
     }
     stackWords_.resize((top + 1 - packedFrom_) * words);
-    markings.Unpack(stackWords_.data() + stackWords_.size() - words, current_);
     return true;
   }
 
@@ -397,6 +410,7 @@ class GraphSearch {
         return;
       }
     }
+    EnsureCurrent();
     source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
     aheadFired_[k] = true;
     aheadPacked_[k] =
