@@ -96,11 +96,21 @@ class VectorStore {
   uint32_t Layout() const { return layout_; }
   bool Pack(std::span<const uint32_t> vector, uint64_t* words) const;
   bool PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* words, uint64_t& hash) const;
-  // ChangeAndPrefetch is PackAndPrefetch for the vector packed at from with
-  // the given changes added (merged, see MergeChanges), worked out on the
-  // packed words alone; false when a changed entry leaves its field or the
-  // field is 32 bits wide.
-  bool ChangeAndPrefetch(const uint64_t* from, std::span<const EntryChange> changes,
+  // Changes of entries (merged, see MergeChanges) as changes of the packed
+  // words under the present layout: CompileChanges appends them to out,
+  // false (out unchanged) when a changed field is 32 bits wide, since such a
+  // field may hold saturated counts. ChangeAndPrefetch is PackAndPrefetch
+  // for the vector packed at from with the changes added, worked out on the
+  // packed words alone; false when a changed entry leaves its field.
+  struct FieldChange {
+    uint64_t mask;    // of the field, at bit 0
+    uint64_t addend;  // the change, at the field's bits (modulo 2^64)
+    int64_t delta;
+    uint32_t word;
+    uint32_t shift;
+  };
+  bool CompileChanges(std::span<const EntryChange> changes, std::vector<FieldChange>& out) const;
+  bool ChangeAndPrefetch(const uint64_t* from, std::span<const FieldChange> changes,
                          uint64_t* words, uint64_t& hash) const;
   uint32_t StorePacked(const uint64_t* words, uint64_t hash, bool& isNew);
   void Unpack(const uint64_t* words, std::span<uint32_t> out) const;

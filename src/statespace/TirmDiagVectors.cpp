@@ -438,20 +438,28 @@ bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* wo
   return true;
 }
 
-bool VectorStore::ChangeAndPrefetch(const uint64_t* from, std::span<const EntryChange> changes,
+bool VectorStore::CompileChanges(std::span<const EntryChange> changes,
+                                 std::vector<FieldChange>& out) const {
+  const PackLayout& l = impl_->layout;
+  for (const EntryChange& c : changes)
+    if (c.index >= length_ || l.field[c.index].mask > INT32_MAX) return false;
+  for (const EntryChange& c : changes) {
+    const PackLayout::Field& f = l.field[c.index];
+    out.push_back({f.mask, static_cast<uint64_t>(c.delta) << f.shift, c.delta, f.word, f.shift});
+  }
+  return true;
+}
+
+bool VectorStore::ChangeAndPrefetch(const uint64_t* from, std::span<const FieldChange> changes,
                                     uint64_t* words, uint64_t& hash) const {
   const Impl& im = *impl_;
-  const PackLayout& l = im.layout;
-  for (std::size_t w = 0; w < l.words; ++w) words[w] = from[w];
-  const PackLayout::Field* fields = l.field.data();
-  for (const EntryChange& c : changes) {
-    const PackLayout::Field f = fields[c.index];
-    uint64_t& w = words[f.word];
-    const int64_t v = static_cast<int64_t>((w >> f.shift) & f.mask) + c.delta;
-    // fields of 32 bits may hold saturated counts; a count that stays in its
-    // field carries into no other
-    if (static_cast<uint64_t>(v) > f.mask || f.mask > INT32_MAX) return false;
-    w += static_cast<uint64_t>(c.delta) << f.shift;
+  for (std::size_t w = 0; w < im.layout.words; ++w) words[w] = from[w];
+  // a count that stays in its field carries into no other
+  for (const FieldChange& c : changes) {
+    uint64_t& w = words[c.word];
+    const int64_t v = static_cast<int64_t>((w >> c.shift) & c.mask) + c.delta;
+    if (static_cast<uint64_t>(v) > c.mask) return false;
+    w += c.addend;
   }
   hash = im.Hash(words);
   if (im.table) im.PrefetchSlot(hash & im.tableMask);

@@ -47,25 +47,17 @@ class FiringSource {
       nextClocks.clear();
     firing_.FireStep(step, delay, nextMarking, nextClocks);
   }
-  // The net change of the step's firing, worked out once per step. Without
-  // time a step's firing adds each transition's post-places and takes its
-  // pre-places.
-  bool StepChanges(uint32_t step, std::span<const EntryChange>& changes) {
-    if (step >= changes_.size()) {
-      changes_.resize(std::size_t{step} + 1);
-      known_.resize(std::size_t{step} + 1, Unknown);
+  // The net change of the step's firing. Without time a step's firing adds
+  // each transition's post-places and takes its pre-places.
+  bool StepChanges(uint32_t step, std::vector<EntryChange>& changes) const {
+    if (firing_.Timed()) return false;
+    const CompiledNet& net = firing_.Compiled();
+    changes.clear();
+    for (uint32_t t : firing_.Steps().StepTransitions(step)) {
+      for (const PlaceWeight& a : net.Pre(t)) changes.push_back({a.place, -int64_t{a.weight}});
+      for (const PlaceWeight& a : net.Post(t)) changes.push_back({a.place, int64_t{a.weight}});
     }
-    if (known_[step] == Unknown) {
-      const CompiledNet& net = firing_.Compiled();
-      std::vector<EntryChange>& list = changes_[step];
-      for (uint32_t t : firing_.Steps().StepTransitions(step)) {
-        for (const PlaceWeight& a : net.Pre(t)) list.push_back({a.place, -int64_t{a.weight}});
-        for (const PlaceWeight& a : net.Post(t)) list.push_back({a.place, int64_t{a.weight}});
-      }
-      known_[step] = MergeChanges(list) ? Summed : Fired;
-    }
-    changes = changes_[step];
-    return known_[step] == Summed && !firing_.Timed();
+    return MergeChanges(changes);
   }
   // A forced transition that takes tokens from an increased place, or (with
   // condition arcs) tests one, may stop the growth: no proof then.
@@ -88,9 +80,6 @@ class FiringSource {
 
  private:
   FiringContext& firing_;
-  enum Known : uint8_t { Unknown, Summed, Fired };
-  std::vector<std::vector<EntryChange>> changes_;
-  std::vector<Known> known_;
 };
 
 std::vector<uint16_t> PlaceNumbers(const CompiledNet& net) {

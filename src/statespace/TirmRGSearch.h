@@ -28,7 +28,7 @@ namespace tirm {
 //             std::vector<uint32_t>& nextClocks);
 //   // Optional, without time: the net change of the step's firing (merged,
 //   // see MergeChanges); false when the successor must be fired.
-//   bool StepChanges(uint32_t step, std::span<const EntryChange>& changes);
+//   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes);
 //   // A covering by these strictly greater places (dense indices) proves
 //   // unboundedness (forced transitions may not take tokens from them).
 //   bool AcceptCovering(const std::vector<std::size_t>& greater);
@@ -399,10 +399,10 @@ class GraphSearch {
     // A source that tells a step's net change lets the successor be worked
     // out on its parent's packed marking; it is unpacked only when it is new.
     // A symmetrical reduction looks at every successor, so it is fired.
-    if constexpr (requires(std::span<const EntryChange> c) { source_.StepChanges(step, c); }) {
-      std::span<const EntryChange> changes;
+    if constexpr (requires(std::vector<EntryChange> c) { source_.StepChanges(step, c); }) {
       const uint64_t* top = settings_.findSymmetric ? nullptr : TopPacked();
-      if (top && source_.StepChanges(step, changes) &&
+      std::span<const VectorStore::FieldChange> changes;
+      if (top && FieldChanges(step, changes) &&
           markings.ChangeAndPrefetch(top, changes, &aheadWords_[k * MaxAheadWords],
                                      aheadHash_[k])) {
         aheadPacked_[k] = true;
@@ -415,6 +415,28 @@ class GraphSearch {
     aheadFired_[k] = true;
     aheadPacked_[k] =
         markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+  }
+
+  // The step's changes of the packed words under the present layout, worked
+  // out once per step and layout; false when the step must be fired.
+  bool FieldChanges(uint32_t step, std::span<const VectorStore::FieldChange>& changes) {
+    const VectorStore& markings = store_.Markings();
+    if (fieldsLayout_ != markings.Layout()) {
+      stepFields_.clear();
+      fieldChanges_.clear();
+      fieldsLayout_ = markings.Layout();
+    }
+    if (step >= stepFields_.size()) stepFields_.resize(std::size_t{step} + 1);
+    StepFields& f = stepFields_[step];
+    if (!f.known) {
+      f.known = true;
+      f.first = fieldChanges_.size();
+      f.packed = source_.StepChanges(step, entryChanges_) &&
+                 markings.CompileChanges(entryChanges_, fieldChanges_);
+      f.count = fieldChanges_.size() - f.first;
+    }
+    changes = {fieldChanges_.data() + f.first, f.count};
+    return f.packed;
   }
 
   // The packed marking of the top state, or nullptr.
@@ -474,6 +496,18 @@ class GraphSearch {
   ArcIndex aheadArc_[Window] = {};
   uint32_t aheadLayout_[Window] = {};
   StateNumber aheadState_ = 0;
+  // Per step its changes of the packed words (fieldChanges_ from first on,
+  // count of them) under layout fieldsLayout_, once known.
+  struct StepFields {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool known = false;
+    bool packed = false;  // false: fired
+  };
+  std::vector<StepFields> stepFields_;
+  std::vector<VectorStore::FieldChange> fieldChanges_;
+  std::vector<EntryChange> entryChanges_;
+  uint32_t fieldsLayout_ = UINT32_MAX;
   std::vector<uint32_t> steps_;
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;

@@ -74,6 +74,79 @@ TEST(VectorStore, ManyVectorsAcrossBlocksAndTableGrowth) {
   for (uint32_t i = 0; i < 300000; i += 997) EXPECT_EQ(store.Find(Vec{i % 1000, i / 1000}), i + 1);
 }
 
+TEST(MergeChanges, SumsPerEntryAndRefusesGainsThatMaySaturate) {
+  struct Case {
+    std::vector<EntryChange> in;
+    bool merged;
+    std::vector<std::pair<uint32_t, int64_t>> out;
+  };
+  const int64_t half = int64_t{1} << 30;
+  const std::vector<Case> cases = {
+      {{}, true, {}},
+      {{{2, 1}, {0, -1}, {2, -1}}, true, {{0, -1}}},  // a self-loop cancels
+      {{{1, -3}, {1, 5}, {0, 2}}, true, {{0, 2}, {1, 2}}},
+      {{{0, half}, {0, half - 1}}, true, {{0, 2 * half - 1}}},
+      {{{0, half}, {0, half}, {0, -5}}, false, {}},  // gains of 2^31
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    std::vector<EntryChange> changes = cases[k].in;
+    ASSERT_EQ(MergeChanges(changes), cases[k].merged) << k;
+    if (!cases[k].merged) continue;
+    std::vector<std::pair<uint32_t, int64_t>> out;
+    for (const EntryChange& c : changes) out.emplace_back(c.index, c.delta);
+    EXPECT_EQ(out, cases[k].out) << k;
+  }
+}
+
+// A change worked out on the packed words gives the packing of the changed
+// vector, or refuses when a count leaves its field; fields of 32 bits are
+// never changed so.
+TEST(VectorStore, ChangesOnPackedWordsMatchPackingTheChangedVector) {
+  VectorStore store;
+  const Vec hint = {3, 1, 255, 0, 70000, 4294967295u, 6};
+  store.Init(hint.size(), hint);
+  std::vector<VectorStore::FieldChange> wide;
+  EXPECT_FALSE(store.CompileChanges(std::vector<EntryChange>{{5, 1}}, wide));
+  EXPECT_TRUE(wide.empty());
+  std::mt19937 random(11);
+  std::size_t refused = 0, changed = 0;
+  for (int round = 0; round < 2000; ++round) {
+    Vec v(hint.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = std::uniform_int_distribution<uint32_t>(0, hint[i])(random);
+    std::vector<EntryChange> entries;
+    for (uint32_t i = 0; i < 7; ++i)
+      if (i != 5 && random() % 2)
+        entries.push_back({i, std::uniform_int_distribution<int64_t>(-4, 4)(random)});
+    ASSERT_TRUE(MergeChanges(entries));
+    std::vector<VectorStore::FieldChange> fields;
+    ASSERT_TRUE(store.CompileChanges(entries, fields));
+    std::vector<uint64_t> from(store.PackedWords()), words(store.PackedWords()),
+        expected(store.PackedWords());
+    ASSERT_TRUE(store.Pack(v, from.data()));
+    Vec w = v;
+    bool fits = true;
+    for (const EntryChange& c : entries) {
+      const int64_t x = int64_t{w[c.index]} + c.delta;
+      fits = fits && x >= 0;
+      w[c.index] = static_cast<uint32_t>(x);
+    }
+    fits = fits && store.Pack(w, expected.data());
+    uint64_t hash = 0, expectedHash = 0;
+    ASSERT_EQ(store.ChangeAndPrefetch(from.data(), fields, words.data(), hash), fits) << round;
+    if (!fits) {
+      ++refused;
+      continue;
+    }
+    ++changed;
+    EXPECT_EQ(words, expected) << round;
+    ASSERT_TRUE(store.PackAndPrefetch(w, expected.data(), expectedHash));
+    EXPECT_EQ(hash, expectedHash) << round;
+  }
+  EXPECT_GT(refused, 0u);
+  EXPECT_GT(changed, 0u);
+}
+
 TEST(GraphStore, StatesArcsAndTheirNumbering) {
   GraphStore g;
   ASSERT_TRUE(g.InitGraphStore(Places(2), false));

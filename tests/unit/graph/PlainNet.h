@@ -142,20 +142,12 @@ class PlainSource {
     for (const PlainArc& a : net_.pre[t]) next[a.place] -= a.weight;
     for (const PlainArc& a : net_.post[t]) next[a.place] += a.weight;
   }
-  bool StepChanges(uint32_t step, std::span<const EntryChange>& changes) {
-    if (changes_.size() < transitionOf_.size()) {
-      changes_.resize(transitionOf_.size());
-      summed_.resize(transitionOf_.size(), -1);
-    }
-    std::vector<EntryChange>& list = changes_[step - 1];
-    if (summed_[step - 1] < 0) {
-      const uint32_t t = transitionOf_[step - 1];
-      for (const PlainArc& a : net_.pre[t]) list.push_back({a.place, -int64_t{a.weight}});
-      for (const PlainArc& a : net_.post[t]) list.push_back({a.place, int64_t{a.weight}});
-      summed_[step - 1] = MergeChanges(list) ? 1 : 0;
-    }
-    changes = list;
-    return summed_[step - 1] == 1;
+  bool StepChanges(uint32_t step, std::vector<EntryChange>& changes) const {
+    const uint32_t t = transitionOf_[step - 1];
+    changes.clear();
+    for (const PlainArc& a : net_.pre[t]) changes.push_back({a.place, -int64_t{a.weight}});
+    for (const PlainArc& a : net_.post[t]) changes.push_back({a.place, int64_t{a.weight}});
+    return MergeChanges(changes);
   }
   bool AcceptCovering(const std::vector<std::size_t>&) const { return true; }
   uint32_t StepCount() const { return stepCount_; }
@@ -167,8 +159,6 @@ class PlainSource {
   const PlainNet& net_;
   std::vector<uint32_t> stepOf_;
   std::vector<uint32_t> transitionOf_;
-  std::vector<std::vector<EntryChange>> changes_;
-  std::vector<int8_t> summed_;  // per step: -1 unknown, 1 summed, 0 fired
   uint32_t stepCount_ = 0;
 };
 
