@@ -277,8 +277,12 @@ struct VectorStore::Impl {
     }
     uint64_t e;
     std::memcpy(&e, Slot(i), 8);
-    return (e >> 32) == (h >> 32) &&
-           std::memcmp(At(static_cast<uint32_t>(e)), p, layout.words * 8) == 0;
+    if ((e >> 32) != (h >> 32)) return false;
+    // markings are a few words long: a loop, not a library call
+    const uint64_t* stored = At(static_cast<uint32_t>(e));
+    for (std::size_t w = 0; w < layout.words; ++w)
+      if (stored[w] != p[w]) return false;
+    return true;
   }
   void Put(std::size_t i, const uint64_t* p, uint64_t h, uint32_t n) {
     if (inlineKeys) {
