@@ -300,6 +300,7 @@ bool FiringContext::Prepare() {
     steps_.SetLabels(net_.transitionLabels);
     singleNumber_.assign(net_.TransitionCount(), 0);
     seen_.assign(net_.TransitionCount(), 0);
+    mark_.assign(net_.TransitionCount(), 0);
     stamp_ = 0;
     withoutPre_.clear();
     for (uint32_t t : spontaneous_)
@@ -889,7 +890,7 @@ bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
   // one. A small net tests all its transitions, each on all its pre-places,
   // and writes every one of them, keeping only the enabled: no branch on
   // the outcome of a test.
-  if (net_.TransitionCount() <= 64) {
+  if (net_.TransitionCount() <= SmallNet) {
     steps.resize(spontaneous_.size());
     StepNumber* out = steps.data();
     std::size_t kept = 0;
@@ -920,6 +921,67 @@ bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
     }
   }
   if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
+  return true;
+}
+
+bool FiringContext::ComputeEnabledStepsAfter(std::span<const StepNumber> parentSteps,
+                                             StepNumber via, std::span<const uint32_t> marking,
+                                             std::span<const uint32_t> clocks,
+                                             std::vector<StepNumber>& steps, uint32_t& delay) {
+  // the parent's list must be in its fixed descending order
+  if (!initialised_ || !StepsFollowParent() || sortForDisplay_ ||
+      steps_.StepTransitions(via).size() != 1)
+    return ComputeEnabledSteps(marking, clocks, steps, delay);
+  steps.clear();
+  delay = 0;
+  try {
+    // The consumers of the places that the step changed are tested again;
+    // the parent's other transitions keep their outcome. Both lists descend
+    // by transition and are merged, so that new steps are numbered in the
+    // order in which a whole scan meets them.
+    retest_.clear();
+    const uint32_t fired = steps_.StepTransitions(via)[0];
+    for (uint32_t i = takeBegin_[fired]; i < takeBegin_[fired + 1]; ++i)
+      for (uint32_t t : net_.Consumers(changes_[i].place))
+        if (!mark_[t]) {
+          mark_[t] = 1;
+          retest_.push_back(t);
+        }
+    std::sort(retest_.begin(), retest_.end(), std::greater<>());
+    const uint32_t* load = marking.data();
+    const PlaceWeight* arcs = net_.preArcs.data();
+    const uint32_t* begin = net_.pre.begin.data();
+    std::size_t i = 0, j = 0;
+    bool exhausted = false;
+    while (i < parentSteps.size() || j < retest_.size()) {
+      const uint32_t inherited =
+          i < parentSteps.size() ? steps_.StepTransitions(parentSteps[i])[0] : 0;
+      if (j == retest_.size() || (i < parentSteps.size() && inherited > retest_[j])) {
+        steps.push_back(parentSteps[i++]);
+        continue;
+      }
+      if (i < parentSteps.size() && inherited == retest_[j]) ++i;  // tested again
+      const uint32_t t = retest_[j++];
+      mark_[t] = 0;
+      bool enabled = true;
+      for (uint32_t k = begin[t]; k < begin[t + 1] && enabled; ++k)
+        enabled = load[arcs[k].place] >= arcs[k].weight;
+      if (!enabled || exhausted) continue;
+      const StepNumber n = singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+      exhausted = n == 0;
+      steps.push_back(n);
+    }
+    if (exhausted) {
+      initialised_ = false;
+      steps.clear();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    Exploded();
+    initialised_ = false;
+    steps.clear();
+    return false;
+  }
   return true;
 }
 

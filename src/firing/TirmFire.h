@@ -262,6 +262,18 @@ class FiringContext {
   // (" steplist exploded " and the like); the list is then unusable.
   bool ComputeEnabledSteps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                            std::vector<StepNumber>& steps, uint32_t& delay);
+  // ComputeEnabledSteps for a state reached by firing step via from a state
+  // whose steps were parentSteps: the same list with the same numbering. A
+  // large net of single spontaneous steps tests again only the consumers of
+  // the places that via changes; the others keep their parent's outcome.
+  bool ComputeEnabledStepsAfter(std::span<const StepNumber> parentSteps, StepNumber via,
+                                std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                                std::vector<StepNumber>& steps, uint32_t& delay);
+  // Whether ComputeEnabledStepsAfter uses the parent's steps at all.
+  bool StepsFollowParent() const {
+    return plainSingle_ && !stubbornRequest_ && !diamondRequest_ &&
+           net_.TransitionCount() > SmallNet;
+  }
   // The successor of the state under the step after the delay. nextMarking
   // and nextClocks are resized to the place count (clocks only when timed);
   // they must not share storage with marking and clocks.
@@ -405,8 +417,12 @@ class FiringContext {
   std::vector<StepNumber> singleNumber_;  // StepNumber of {t}, 0 until stored
   std::vector<uint32_t> withoutPre_;      // spontaneous, no pre-places
   std::vector<uint32_t> candidates_;
-  std::vector<uint32_t> seen_;  // stamp per transition
-  bool plainSingle_ = false;    // PlainSingleSteps applies
+  std::vector<uint32_t> seen_;    // stamp per transition
+  std::vector<uint8_t> mark_;     // per transition: in retest_
+  std::vector<uint32_t> retest_;  // ComputeEnabledStepsAfter's transitions to test
+  bool plainSingle_ = false;      // PlainSingleSteps applies
+  // Nets of at most this many transitions test all of them on every state.
+  static constexpr uint32_t SmallNet = 64;
   // per transition: the net change of every place it touches, the places
   // that lose tokens [takeBegin_[t], giveBegin_[t]) before those that gain
   // [giveBegin_[t], takeBegin_[t + 1]), each ascending

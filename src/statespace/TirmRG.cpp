@@ -35,6 +35,12 @@ class FiringSource {
              std::vector<uint32_t>& steps, uint32_t& delay) {
     return firing_.ComputeEnabledSteps(marking, clocks, steps, delay);
   }
+  bool StepsFollowParent() const { return firing_.StepsFollowParent(); }
+  bool StepsAfter(std::span<const uint32_t> parentSteps, uint32_t via,
+                  std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                  std::vector<uint32_t>& steps, uint32_t& delay) {
+    return firing_.ComputeEnabledStepsAfter(parentSteps, via, marking, clocks, steps, delay);
+  }
   // The copy is made here, in blocks of four counts: markings are short,
   // and a library call per successor costs more than the copy itself.
   void Fire(uint32_t step, uint32_t delay, std::span<const uint32_t> marking,

@@ -29,6 +29,12 @@ namespace tirm {
 //   // Optional, without time: the net change of the step's firing (merged,
 //   // see MergeChanges); false when the successor must be fired.
 //   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes);
+//   // Optional: Steps of a state reached over step via from a state whose
+//   // steps were parentSteps, when StepsFollowParent() says that they help.
+//   bool StepsFollowParent();
+//   bool StepsAfter(std::span<const uint32_t> parentSteps, uint32_t via,
+//                   std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+//                   std::vector<uint32_t>& steps, uint32_t& delay);
 //   // A covering by these strictly greater places (dense indices) proves
 //   // unboundedness (forced transitions may not take tokens from them).
 //   bool AcceptCovering(const std::vector<std::size_t>& greater);
@@ -240,7 +246,7 @@ class GraphSearch {
     const bool bad = settings_.isBad && settings_.isBad(next_, nextClocks_);
     uint32_t delay = settings_.timed ? 0 : NoDelay;
     steps_.clear();
-    if (!bad && !cut && !source_.Steps(next_, nextClocks_, steps_, delay)) return Exhausted();
+    if (!bad && !cut && !SuccessorSteps(arc, delay)) return Exhausted();
     if (settings_.timed && (bad || cut)) delay = NoDelay;
     StateNumber s = store_.AddState(m, c, steps_, settings_.timed ? delay : NoDelay);
     if (s == 0) return Exhausted();
@@ -265,6 +271,23 @@ class GraphSearch {
       AddDead(s);
     }
     return true;
+  }
+
+  // The steps of the successor next_ over arc of the top state.
+  bool SuccessorSteps(ArcIndex arc, uint32_t& delay) {
+    if constexpr (requires(std::span<const uint32_t> p) {
+                    source_.StepsAfter(p, 1u, next_, nextClocks_, steps_, delay);
+                  }) {
+      if (source_.StepsFollowParent()) {
+        const Entry& top = stack_.back();
+        parentSteps_.clear();
+        for (ArcIndex a = store_.FirstArc(top.state); a < top.end; ++a)
+          parentSteps_.push_back(store_.ArcOf(a).step);
+        return source_.StepsAfter(parentSteps_, store_.ArcOf(arc).step, next_, nextClocks_, steps_,
+                                  delay);
+      }
+    }
+    return source_.Steps(next_, nextClocks_, steps_, delay);
   }
 
   bool StoreVectors(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
@@ -508,7 +531,7 @@ class GraphSearch {
   std::vector<VectorStore::FieldChange> fieldChanges_;
   std::vector<EntryChange> entryChanges_;
   uint32_t fieldsLayout_ = UINT32_MAX;
-  std::vector<uint32_t> steps_;
+  std::vector<uint32_t> steps_, parentSteps_;
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;
 };
