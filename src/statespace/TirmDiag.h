@@ -116,6 +116,8 @@ class VectorStore {
   void Unpack(const uint64_t* words, std::span<uint32_t> out) const;
   // Writes vector n into out (length Length()); n must be 1 .. Count().
   void Load(uint32_t n, std::span<uint32_t> out) const;
+  // Writes the PackedWords() words of vector n under the present layout.
+  void LoadPacked(uint32_t n, uint64_t* words) const;
   // One entry of vector n without unpacking the rest.
   uint32_t Entry(uint32_t n, std::size_t index) const;
 

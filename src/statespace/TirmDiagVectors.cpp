@@ -181,8 +181,19 @@ struct PackLayout {
   uint32_t Get(const uint64_t* in, std::size_t i) const {
     return static_cast<uint32_t>((in[word[i]] >> shift[i]) & Mask(i));
   }
+  // Word by word as Pack: a word of fields of one width is shifted along.
   void Unpack(const uint64_t* in, std::span<uint32_t> out) const {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Get(in, i);
+    const std::size_t n = out.size();
+    std::size_t i = 0;
+    for (std::size_t w = 0; w < words && i < n; ++w) {
+      const std::size_t end = std::min(wordEnd[w], n);
+      if (const uint32_t b = wordWidth[w]; b != 0 && b < 32) {
+        const uint64_t m = (uint64_t{1} << b) - 1;
+        for (uint64_t x = in[w] >> shift[i]; i < end; ++i, x >>= b)
+          out[i] = static_cast<uint32_t>(x & m);
+      }
+      for (; i < end; ++i) out[i] = Get(in, i);
+    }
   }
 };
 
@@ -203,6 +214,9 @@ struct VectorStore::Impl {
   std::size_t tableMask = 0;
   bool inlineKeys = true;
   std::vector<uint64_t> scratch, prefetchScratch, findScratch, readScratch;
+  // The OR of the packed words of every stored vector: per field the bits
+  // any stored entry uses, so that a repacking needs no more than those.
+  std::vector<uint64_t> seen;
   const unsigned char* readFrom = nullptr;
 
   void SetLayout(PackLayout l) {
@@ -210,7 +224,7 @@ struct VectorStore::Impl {
     inlineKeys = layout.words == 1;
     std::size_t per = std::max<std::size_t>(1, BlockBytes / (8 * layout.words));
     blockShift = static_cast<std::size_t>(std::bit_width(per) - 1);
-    for (auto* v : {&scratch, &prefetchScratch, &findScratch, &readScratch})
+    for (auto* v : {&scratch, &prefetchScratch, &findScratch, &readScratch, &seen})
       v->assign(layout.words, 0);
   }
   std::size_t VectorsPerBlock() const { return std::size_t{1} << blockShift; }
@@ -367,6 +381,7 @@ void VectorStore::Clear() {
   impl_->slotBlocks.clear();
   impl_->table.reset();
   impl_->tableMask = 0;
+  std::fill(impl_->seen.begin(), impl_->seen.end(), 0);
   count_ = 0;
 }
 
@@ -422,6 +437,7 @@ uint32_t VectorStore::StorePacked(const uint64_t* words, uint64_t hash, bool& is
     ++count_;
     if (!im.inlineKeys) std::memcpy(im.At(count_), words, im.layout.words * 8);
     im.Put(slot, words, hash, count_);
+    for (std::size_t w = 0; w < im.layout.words; ++w) im.seen[w] |= words[w];
     isNew = true;
     return count_;
   } catch (const std::bad_alloc&) {
@@ -475,14 +491,19 @@ void VectorStore::Unpack(const uint64_t* words, std::span<uint32_t> out) const {
 }
 
 // Widens the fields that v overflows and repacks every stored vector; the
-// store stays as it was when memory runs out.
+// store stays as it was when memory runs out. The other fields keep the
+// bits their stored entries use, not the bits they were given to spare:
+// otherwise every widening would add to the words of all vectors.
 bool VectorStore::Widen(std::span<const uint32_t> v) {
   Impl& im = *impl_;
-  std::vector<uint8_t> widths = im.layout.width;
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i] > im.layout.Mask(i))
-      widths[i] =
-          static_cast<uint8_t>(std::max<uint32_t>(BitsFor(v[i]), std::min(32, 2 * widths[i])));
+  std::vector<uint8_t> widths(length_);
+  for (std::size_t i = 0; i < length_; ++i) {
+    const uint32_t entry = i < v.size() ? v[i] : 0;
+    widths[i] = static_cast<uint8_t>(BitsFor(im.layout.Get(im.seen.data(), i) | entry));
+    if (entry > im.layout.Mask(i))
+      widths[i] = static_cast<uint8_t>(
+          std::max<uint32_t>(BitsFor(entry), std::min(32, 2 * im.layout.width[i])));
+  }
   PackLayout layout;
   layout.Build(widths);
   Impl next;
@@ -498,7 +519,9 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   for (uint32_t n = 1; n <= count_; ++n) {
     if (!next.Reserve(n - 1, budget_)) return giveBack();
     im.layout.Unpack(im.Read(n), unpacked);
-    next.layout.Pack(unpacked, next.inlineKeys ? &keys[n - 1] : next.At(n));
+    uint64_t* repacked = next.inlineKeys ? &keys[n - 1] : next.At(n);
+    next.layout.Pack(unpacked, repacked);
+    for (std::size_t w = 0; w < next.layout.words; ++w) next.seen[w] |= repacked[w];
   }
   if (im.table && !next.Rebuild(im.tableMask + 1, budget_, [&](std::size_t, auto insert) {
         for (uint32_t n = 1; n <= count_; ++n)
@@ -510,7 +533,9 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   im.slotBlocks = std::move(next.slotBlocks);
   im.table = std::move(next.table);
   im.tableMask = next.tableMask;
+  std::vector<uint64_t> seen = std::move(next.seen);
   im.SetLayout(std::move(next.layout));
+  im.seen = std::move(seen);
   words_ = im.layout.words;
   ++layout_;
   ++repacks_;
@@ -534,6 +559,10 @@ void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {
   impl_->layout.Unpack(impl_->Read(n), out.first(std::min(out.size(), length_)));
+}
+
+void VectorStore::LoadPacked(uint32_t n, uint64_t* words) const {
+  std::memcpy(words, impl_->Read(n), words_ * sizeof(uint64_t));
 }
 
 uint32_t VectorStore::Entry(uint32_t n, std::size_t index) const {

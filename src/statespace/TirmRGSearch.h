@@ -195,19 +195,24 @@ class GraphSearch {
   // Fires the arc's step from the top state; false ends the search.
   bool FollowArc(StateNumber state, ArcIndex arc, ArcIndex end) {
     const std::size_t k = AheadIndex(state, arc);
-    uint64_t words[MaxAheadWords];
+    const std::size_t width = store_.Markings().PackedWords();
     uint64_t hash = 0;
     const bool packed =
         k != NoAhead && aheadPacked_[k] && aheadLayout_[k] == store_.Markings().Layout();
+    // A successor prepared only in packed form under a layout that has
+    // since changed (a field widened for a sibling) is fired again.
+    const bool ready = k != NoAhead && (packed || aheadFired_[k]);
     if (k != NoAhead) {
       if (aheadFired_[k]) std::swap(next_, ahead_[k]);
       if (packed) {
-        std::copy_n(&aheadWords_[k * MaxAheadWords], store_.Markings().PackedWords(), words);
+        arcWords_.resize(width);
+        std::copy_n(&aheadWords_[k * width], width, arcWords_.data());
         hash = aheadHash_[k];
       }
       aheadArc_[k] = 0;
       if (arc + Window < end) Prepare(arc + Window);
-    } else {
+    }
+    if (!ready) {
       EnsureCurrent();
       const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
       source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
@@ -223,7 +228,7 @@ class GraphSearch {
     ClockNumber c = 0;
     bool isNew = false;
     if (packed) {
-      m = store_.StorePackedMarking(words, hash, next_, isNew);
+      m = store_.StorePackedMarking(arcWords_.data(), hash, next_, isNew);
       if (m == 0) return Exhausted();
     } else if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) {
       return false;
@@ -235,7 +240,7 @@ class GraphSearch {
         return true;
       }
     }
-    return NewState(arc, m, c, packed ? words : nullptr);
+    return NewState(arc, m, c, packed ? arcWords_.data() : nullptr);
   }
 
   // The successor over arc, marking next_ (packed: its packed form, or
@@ -368,7 +373,7 @@ class GraphSearch {
 
   // stackWords_ holds the packed markings of the stack positions from
   // packedFrom_ on, in layout packedLayout_; a widened field (a new layout)
-  // drops them, and the positions below then load their markings.
+  // drops them, and the positions below read theirs again on the way back.
   void KeepPacked(const uint64_t* packed) {
     const VectorStore& markings = store_.Markings();
     if (settings_.timed) return;
@@ -387,14 +392,20 @@ class GraphSearch {
       packedFrom_ = stack_.size();
     }
   }
+  // After a return the top's packed marking is the last one kept, or, when
+  // a widened field dropped those of the lower positions, it is read from
+  // the store under the present layout and kept from there on.
   bool RestorePacked() {
+    if (settings_.timed) return false;
     const VectorStore& markings = store_.Markings();
     const std::size_t top = stack_.size() - 1;
     const std::size_t words = markings.PackedWords();
-    if (settings_.timed || top < packedFrom_ || packedLayout_ != markings.Layout()) {
-      packedFrom_ = std::min(packedFrom_, top + 1);
-      stackWords_.resize((top + 1 - packedFrom_) * words);
-      return false;
+    if (top < packedFrom_ || packedLayout_ != markings.Layout()) {
+      packedLayout_ = markings.Layout();
+      packedFrom_ = top;
+      stackWords_.resize(words);
+      markings.LoadPacked(store_.MarkingOf(stack_[top].state), stackWords_.data());
+      return true;
     }
     stackWords_.resize((top + 1 - packedFrom_) * words);
     return true;
@@ -407,7 +418,7 @@ class GraphSearch {
   // pushed.
   void PrepareFirst(const Entry& e) {
     aheadState_ = 0;
-    if (settings_.timed || store_.Markings().PackedWords() > MaxAheadWords) return;
+    if (settings_.timed) return;
     aheadState_ = e.state;
     for (std::size_t k = 0; k < Window; ++k) aheadArc_[k] = 0;
     for (ArcIndex a = e.next; a < e.end && a < e.next + Window; ++a) Prepare(a);
@@ -415,7 +426,8 @@ class GraphSearch {
   void Prepare(ArcIndex a) {
     const std::size_t k = a % Window;
     const VectorStore& markings = store_.Markings();
-    if (markings.PackedWords() > MaxAheadWords) return;
+    const std::size_t width = markings.PackedWords();
+    if (aheadWords_.size() < Window * width) aheadWords_.resize(Window * width);
     const uint32_t step = store_.ArcOf(a).step;
     aheadLayout_[k] = markings.Layout();
     aheadArc_[k] = a;
@@ -426,8 +438,7 @@ class GraphSearch {
       const uint64_t* top = settings_.findSymmetric ? nullptr : TopPacked();
       std::span<const VectorStore::FieldChange> changes;
       if (top && FieldChanges(step, changes) &&
-          markings.ChangeAndPrefetch(top, changes, &aheadWords_[k * MaxAheadWords],
-                                     aheadHash_[k])) {
+          markings.ChangeAndPrefetch(top, changes, &aheadWords_[k * width], aheadHash_[k])) {
         aheadPacked_[k] = true;
         aheadFired_[k] = false;
         return;
@@ -436,8 +447,7 @@ class GraphSearch {
     EnsureCurrent();
     source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
     aheadFired_[k] = true;
-    aheadPacked_[k] =
-        markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * MaxAheadWords], aheadHash_[k]);
+    aheadPacked_[k] = markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * width], aheadHash_[k]);
   }
 
   // The step's changes of the packed words under the present layout, worked
@@ -508,11 +518,11 @@ class GraphSearch {
   uint32_t packedLayout_ = UINT32_MAX;
   // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:
   // none), fired and packed under layout aheadLayout_[k]; arc a goes to
-  // a % Window. Markings of more than MaxAheadWords words are not prepared.
+  // a % Window, its packed words at k times the words of that layout.
   static constexpr std::size_t Window = 3;
-  static constexpr std::size_t MaxAheadWords = 8;
   std::vector<std::vector<uint32_t>> ahead_ = std::vector<std::vector<uint32_t>>(Window);
-  uint64_t aheadWords_[Window * MaxAheadWords] = {};
+  std::vector<uint64_t> aheadWords_;
+  std::vector<uint64_t> arcWords_;  // the packed successor being followed
   uint64_t aheadHash_[Window] = {};
   bool aheadPacked_[Window] = {};
   bool aheadFired_[Window] = {};  // ahead_[k] holds the successor

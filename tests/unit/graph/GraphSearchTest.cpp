@@ -307,6 +307,19 @@ Reference ReferenceGraph(const PlainNet& net) {
   return r;
 }
 
+void ExpectReferenceGraph(const PlainNet& net, std::size_t places) {
+  const Reference expected = ReferenceGraph(net);
+  Built b;
+  Build(net, {}, b);
+  ASSERT_EQ(b.store.StateCount(), expected.markings.size()) << places;
+  EXPECT_EQ(Arcs(b), expected.arcs) << places;
+  Vec m(places);
+  for (StateNumber s = 1; s <= b.store.StateCount(); ++s) {
+    b.store.LoadState(s, m);
+    ASSERT_EQ(m, expected.markings[s - 1]) << places << " state " << s;
+  }
+}
+
 // Tokens of place 1 flow to place 3 and on to place 4; once all of them
 // are there they may become 40 tokens on place 2 (a dead state). The other
 // places idle. With many places the fields are narrow and widen in the
@@ -320,20 +333,25 @@ TEST(GraphSearch, PackedShortcutsGiveTheGraphOfAPlainSearch) {
     for (std::size_t p = 5; p < places; p += 3) initial[p] = 1;
     const PlainNet net =
         MakeNet(initial, {{{{0, 1}}, {{2, 1}}}, {{{2, 1}}, {{3, 1}}}, {{{3, 20}}, {{1, 40}}}});
-    const Reference expected = ReferenceGraph(net);
+    ExpectReferenceGraph(net, places);
     Built b;
     Build(net, {}, b);
-    ASSERT_EQ(b.store.StateCount(), expected.markings.size()) << places;
-    EXPECT_EQ(Arcs(b), expected.arcs) << places;
-    Vec m(places);
-    for (StateNumber s = 1; s <= b.store.StateCount(); ++s) {
-      b.store.LoadState(s, m);
-      ASSERT_EQ(m, expected.markings[s - 1]) << places << " state " << s;
-    }
     EXPECT_EQ(b.store.Capacities()[3], 20u);
     if (places >= 16) {
       EXPECT_GT(b.store.Markings().Repacks(), 0u) << places;
     }
+  }
+}
+
+// The first step from the initial state (t2) leads to a dead state whose
+// place 3 outgrows its field; its sibling over t1, prepared under the old
+// layout, must still reach its own state. With 64 places or more the first
+// word has no bits to spare.
+TEST(GraphSearch, SiblingOfAWideningDeadStateReachesItsOwnState) {
+  for (std::size_t places : {64u, 700u}) {
+    Vec initial(places, 0);
+    initial[0] = 1;
+    ExpectReferenceGraph(MakeNet(initial, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{2, 5}}}}), places);
   }
 }
 

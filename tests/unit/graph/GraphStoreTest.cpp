@@ -64,6 +64,30 @@ TEST(VectorStore, WideningKeepsEveryStoredVector) {
   }
 }
 
+// One count of many that keeps outgrowing its field: the idle entries keep
+// the one bit they use, so the packed form stays as short as the counts
+// need (it used to gain a word with every widening) and everything stored
+// is still there.
+TEST(VectorStore, WideningOneFieldKeepsTheOthersNarrow) {
+  VectorStore store;
+  store.Init(641);
+  Vec v(641, 1);
+  std::vector<Vec> stored;
+  for (uint32_t value = 0; value < 1u << 20; value = 2 * value + 1) {
+    v[0] = value;
+    bool isNew = false;
+    ASSERT_NE(store.Store(v, isNew), 0u);
+    stored.push_back(v);
+  }
+  EXPECT_GT(store.Repacks(), 3u);
+  EXPECT_LE(store.PackedWords(), 11u);  // 640 bits and 20: at most 11 words
+  Vec out(641);
+  for (uint32_t n = 1; n <= store.Count(); ++n) {
+    store.Load(n, out);
+    ASSERT_EQ(out, stored[n - 1]) << n;
+  }
+}
+
 TEST(VectorStore, ManyVectorsAcrossBlocksAndTableGrowth) {
   VectorStore store;
   store.Init(2);
