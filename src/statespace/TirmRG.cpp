@@ -11,6 +11,7 @@
 #include "firing/TirmFire.h"
 #include "firing/TirmPred.h"
 #include "statespace/TirmProp.h"
+#include "statespace/TirmRGBound.h"
 #include "statespace/TirmRGReport.h"
 #include "statespace/TirmRGSearch.h"
 
@@ -82,6 +83,19 @@ class FiringSource {
       if (conditions && meets(net.Conditions(t))) return false;
     }
     return true;
+  }
+  void IncreasablePlaces(std::vector<uint8_t>& increasable) const {
+    const CompiledNet& net = firing_.Compiled();
+    std::vector<std::vector<EntryChange>> changes(net.TransitionCount());
+    for (uint32_t t = 0; t < net.TransitionCount(); ++t) {
+      for (const PlaceWeight& a : net.Pre(t)) changes[t].push_back({a.place, -int64_t{a.weight}});
+      for (const PlaceWeight& a : net.Post(t)) changes[t].push_back({a.place, int64_t{a.weight}});
+      if (!MergeChanges(changes[t])) {
+        increasable.assign(net.PlaceCount(), 1);
+        return;
+      }
+    }
+    increasable = tirm::IncreasablePlaces(net.PlaceCount(), changes);
   }
 
  private:

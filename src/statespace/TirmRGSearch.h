@@ -38,6 +38,9 @@ namespace tirm {
 //   // A covering by these strictly greater places (dense indices) proves
 //   // unboundedness (forced transitions may not take tokens from them).
 //   bool AcceptCovering(const std::vector<std::size_t>& greater);
+//   // Optional: per place 1 when a covering marking may be strictly larger
+//   // there, 0 when it equals the covered one there (see TirmRGBound.h).
+//   void IncreasablePlaces(std::vector<uint8_t>& increasable);
 
 struct SearchSettings {
   uint32_t maxDepth = 4294770690u;  // no depth restriction
@@ -133,6 +136,7 @@ class GraphSearch {
   // The initial state is given; the store has been initialised.
   SearchOutcome Run(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
     try {
+      if (settings_.unboundednessTest) PrepareCoveringTest();
       if (StoreInitial(marking, clocks)) Explore();
     } catch (const std::bad_alloc&) {
       store_.ReportMemoryExhausted();
@@ -261,7 +265,7 @@ class GraphSearch {
       out_.cut = true;
       return true;
     }
-    if (settings_.unboundednessTest && Covers(s)) return false;
+    if (coveringTest_ && Covers(s)) return false;
     if (!steps_.empty()) {
       std::swap(current_, next_);
       std::swap(currentClocks_, nextClocks_);
@@ -308,9 +312,23 @@ class GraphSearch {
     return true;
   }
 
+  // The weak unboundedness test looks only at the places where a covering
+  // marking may be larger than the covered one; it is left out when there
+  // are none.
+  void PrepareCoveringTest() {
+    if constexpr (requires(std::vector<uint8_t> & m) { source_.IncreasablePlaces(m); }) {
+      source_.IncreasablePlaces(increasable_);
+      if (std::find(increasable_.begin(), increasable_.end(), 1) == increasable_.end()) return;
+      if (std::find(increasable_.begin(), increasable_.end(), 0) == increasable_.end())
+        increasable_.clear();
+    }
+    coveringTest_ = true;
+  }
+
   // The weak unboundedness test for the new state s (marking next_): the
-  // topmost stacked state that s covers. Only states of a smaller token
-  // total can be covered by a new marking.
+  // topmost stacked state that s covers. A covering marking has more tokens
+  // on the places where it may be larger, so only stacked states with fewer
+  // there are looked at.
   bool Covers(StateNumber s) {
     const uint64_t total = Total(next_);
     for (std::size_t pos = totals_.FindBelow(totals_.Size(), total); pos != StackTotals::npos;
@@ -327,9 +345,15 @@ class GraphSearch {
     return false;
   }
 
-  static uint64_t Total(std::span<const uint32_t> v) {
+  // The tokens on the places where a covering marking may be larger (all
+  // places when increasable_ is empty).
+  uint64_t Total(std::span<const uint32_t> v) const {
     uint64_t sum = 0;
-    for (uint32_t x : v) sum += x;
+    if (increasable_.empty()) {
+      for (uint32_t x : v) sum += x;
+    } else {
+      for (std::size_t i = 0; i < v.size(); ++i) sum += increasable_[i] ? v[i] : 0;
+    }
     return sum;
   }
 
@@ -339,7 +363,7 @@ class GraphSearch {
   void Push(StateNumber s, const uint64_t* packed = nullptr) {
     const ArcIndex first = store_.FirstArc(s);
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
-    if (settings_.unboundednessTest) totals_.Push(Total(current_));
+    if (coveringTest_) totals_.Push(Total(current_));
     KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst(stack_.back());
@@ -348,7 +372,7 @@ class GraphSearch {
   // Back to the parent, with its marking restored.
   void Pop() {
     stack_.pop_back();
-    if (settings_.unboundednessTest) totals_.Pop();
+    if (coveringTest_) totals_.Pop();
     currentValid_ = false;
     aheadState_ = 0;
     if (stack_.empty()) return;
@@ -544,6 +568,8 @@ class GraphSearch {
   std::vector<uint32_t> steps_, parentSteps_;
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;
+  bool coveringTest_ = false;
+  std::vector<uint8_t> increasable_;  // per place; empty: every place
 };
 
 }  // namespace tirm

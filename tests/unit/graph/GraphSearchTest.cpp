@@ -43,10 +43,11 @@ struct Built {
   std::unique_ptr<PlainSource> source;
 };
 
-void Build(PlainNet net, const SearchSettings& settings, Built& b) {
+void Build(PlainNet net, const SearchSettings& settings, Built& b, bool findWeightings = true) {
   b.net = std::move(net);
   ASSERT_TRUE(b.store.InitGraphStore(b.net.placeNumbers, false));
   b.source = std::make_unique<PlainSource>(b.net);
+  b.source->findWeightings = findWeightings;
   GraphSearch<PlainSource> search(*b.source, b.store, settings);
   b.outcome = search.Run(b.net.initial, {});
 }
@@ -214,6 +215,44 @@ TEST(GraphSearch, UnboundedCryptominer) {
   b.store.LoadState(b.outcome.coveringState, covering);
   b.store.LoadState(b.outcome.coveredState, covered);
   for (std::size_t p = 0; p < 8; ++p) EXPECT_GE(covering[p], covered[p]);
+}
+
+// Looking only at the places where a covering marking may be larger finds
+// the same covering as looking at all of them, on random nets of which
+// many are unbounded; a long search is cut by an interrupt at the same
+// point in both.
+TEST(GraphSearch, CoveringTestOnTheIncreasablePlacesFindsTheSameCovering) {
+  std::mt19937 random(11);
+  auto draw = [&](uint32_t lo, uint32_t hi) {
+    return std::uniform_int_distribution<uint32_t>(lo, hi)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t places = draw(2, 6);
+    Vec initial(places);
+    for (auto& x : initial) x = draw(0, 2);
+    std::vector<T> transitions(draw(1, 5));
+    for (T& t : transitions)
+      for (uint32_t p = 0; p < places; ++p) {
+        if (draw(0, 2) == 0) t.pre.push_back({p, draw(1, 2)});
+        if (draw(0, 2) == 0) t.post.push_back({p, draw(1, 2)});
+      }
+    SearchSettings settings;
+    settings.unboundednessTest = true;
+    int polls = 0;
+    settings.pollEvery = 64;
+    settings.interrupt = [&polls] {
+      return ++polls > 200 ? SearchSettings::Poll::Stop : SearchSettings::Poll::None;
+    };
+    Built all, increasable;
+    Build(MakeNet(initial, transitions), settings, all, false);
+    polls = 0;
+    Build(MakeNet(initial, transitions), settings, increasable, true);
+    EXPECT_EQ(increasable.outcome.unboundedFound, all.outcome.unboundedFound) << round;
+    EXPECT_EQ(increasable.outcome.coveringState, all.outcome.coveringState) << round;
+    EXPECT_EQ(increasable.outcome.coveredState, all.outcome.coveredState) << round;
+    EXPECT_EQ(increasable.outcome.greaterPlaces, all.outcome.greaterPlaces) << round;
+    EXPECT_EQ(Arcs(increasable), Arcs(all)) << round;
+  }
 }
 
 TEST(StackTotals, FindsTheTopmostSmallerTotal) {

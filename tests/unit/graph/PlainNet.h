@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "statespace/TirmDiag.h"
+#include "statespace/TirmRGBound.h"
 
 namespace tirm::testing {
 
@@ -150,6 +151,21 @@ class PlainSource {
     return MergeChanges(changes);
   }
   bool AcceptCovering(const std::vector<std::size_t>&) const { return true; }
+  // Off: every place counts as one a covering marking may exceed.
+  bool findWeightings = true;
+  void IncreasablePlaces(std::vector<uint8_t>& increasable) const {
+    if (!findWeightings) {
+      increasable.assign(net_.initial.size(), 1);
+      return;
+    }
+    std::vector<std::vector<EntryChange>> changes(net_.pre.size());
+    for (std::size_t t = 0; t < changes.size(); ++t) {
+      for (const PlainArc& a : net_.pre[t]) changes[t].push_back({a.place, -int64_t{a.weight}});
+      for (const PlainArc& a : net_.post[t]) changes[t].push_back({a.place, int64_t{a.weight}});
+      MergeChanges(changes[t]);
+    }
+    increasable = tirm::IncreasablePlaces(net_.initial.size(), changes);
+  }
   uint32_t StepCount() const { return stepCount_; }
   uint32_t TransitionOf(uint32_t step) const {
     return net_.transitionNumbers[transitionOf_[step - 1]];
