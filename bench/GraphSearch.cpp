@@ -4,7 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
+
 #include "../tests/unit/graph/PlainNet.h"
+#include "statespace/TirmRGBound.h"
 #include "statespace/TirmRGSearch.h"
 
 namespace tirm {
@@ -47,6 +51,9 @@ testing::PlainNet Chain(uint32_t n) {
   return net;
 }
 
+// Second argument: 0 without the weak unboundedness test, 1 with it (the
+// chain keeps its token count, so it is left out), 2 with it over every
+// place (the stack's totals are searched for every new state).
 void DeepChain(benchmark::State& state) {
   const testing::PlainNet net = Chain(static_cast<uint32_t>(state.range(0)));
   SearchSettings settings;
@@ -55,13 +62,63 @@ void DeepChain(benchmark::State& state) {
     GraphStore store;
     store.InitGraphStore(net.placeNumbers, false);
     testing::PlainSource source(net);
+    source.findWeightings = state.range(1) != 2;
     GraphSearch<testing::PlainSource> search(source, store, settings);
     benchmark::DoNotOptimize(search.Run(net.initial, {}).deadCount);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(DeepChain)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20, 1 << 21}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20, 1 << 21}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// A ring of n philosophers (think + fork -> catch, catch + next fork ->
+// eat, eat -> think + both forks): the weightings that cover every place.
+void IncreasablePlacesOfPhilosophers(benchmark::State& state) {
+  const auto n = static_cast<uint32_t>(state.range(0));
+  std::vector<std::vector<EntryChange>> changes;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t think = 4 * i, fork = 4 * i + 1, catching = 4 * i + 2, eat = 4 * i + 3;
+    const uint32_t next = 4 * ((i + 1) % n) + 1;
+    changes.push_back({{think, -1}, {fork, -1}, {catching, 1}});
+    changes.push_back({{catching, -1}, {next, -1}, {eat, 1}});
+    changes.push_back({{eat, -1}, {think, 1}, {fork, 1}, {next, 1}});
+  }
+  std::size_t increasable = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> places = IncreasablePlaces(4 * n, changes);
+    increasable = static_cast<std::size_t>(std::count(places.begin(), places.end(), 1));
+  }
+  state.counters["increasable"] = static_cast<double>(increasable);
+}
+BENCHMARK(IncreasablePlacesOfPhilosophers)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+
+// Random transitions over n places, each changing a tenth of them: the
+// combinations grow fast, and the bounds on rows and work end the search.
+void IncreasablePlacesOfRandomNet(benchmark::State& state) {
+  const auto n = static_cast<uint32_t>(state.range(0));
+  std::mt19937 random(5);
+  std::vector<std::vector<EntryChange>> changes(n);
+  for (auto& t : changes) {
+    for (uint32_t p = 0; p < n; ++p)
+      if (random() % 10 == 0) t.push_back({p, static_cast<int64_t>(random() % 5) - 2});
+    MergeChanges(t);
+  }
+  std::size_t increasable = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> places = IncreasablePlaces(n, changes);
+    increasable = static_cast<std::size_t>(std::count(places.begin(), places.end(), 1));
+  }
+  state.counters["increasable"] = static_cast<double>(increasable);
+}
+BENCHMARK(IncreasablePlacesOfRandomNet)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 
 void Kanban5(benchmark::State& s) {

@@ -7,17 +7,19 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <queue>
 #include <utility>
 
 namespace tirm {
 
 namespace {
 
-// Bounds on the rows kept, their entries and the work; beyond them rows are
-// dropped or the elimination ends, which only loses weightings.
-constexpr std::size_t MaxRows = 4096;
+// Bounds on the rows kept (beyond those of the places), their entries and
+// the work; beyond them rows are dropped or the elimination ends, which
+// only loses weightings.
+constexpr std::size_t ExtraRows = 4096;
 constexpr int64_t MaxEntry = int64_t{1} << 40;
-constexpr uint64_t MaxWork = 60'000'000;
+constexpr uint64_t MaxWork = 8'000'000;
 
 // A weighting: its change of the weighted token sum per transition (the
 // nonzero ones, by transition) and the places it weighs (ascending).
@@ -69,46 +71,96 @@ bool Combine(const Row& p, int64_t a, const Row& n, int64_t b, Row& out) {
   return true;
 }
 
-// The transition with a positive entry whose elimination makes the fewest
-// combinations, or UINT32_MAX when no row has a positive entry.
-uint32_t NextTransition(const std::vector<Row>& rows, std::size_t transitions, uint64_t& work) {
-  std::vector<uint64_t> raising(transitions, 0), lowering(transitions, 0);
-  for (const Row& r : rows) {
-    for (const auto& [t, v] : r.entries) ++(v > 0 ? raising : lowering)[t];
-    work += r.entries.size() + 1;
-  }
-  work += transitions;
-  uint32_t best = UINT32_MAX;
-  uint64_t fewest = std::numeric_limits<uint64_t>::max();
-  for (uint32_t t = 0; t < transitions; ++t)
-    if (raising[t] > 0 && raising[t] * lowering[t] < fewest) {
-      fewest = raising[t] * lowering[t];
-      best = t;
-    }
-  return best;
-}
+// The rows with their index by transition and, per transition, how many
+// living rows raise and lower the sum over it; the next transition to
+// eliminate is the one with a raising row and the fewest combinations.
+class Elimination {
+ public:
+  Elimination(std::size_t places, std::size_t transitions)
+      : maxRows_(2 * places + ExtraRows),
+        byTransition_(transitions),
+        raising_(transitions, 0),
+        lowering_(transitions, 0) {}
 
-// Replaces the rows that raise the sum over t by their combinations with
-// the rows that lower it.
-void Eliminate(std::vector<Row>& rows, uint32_t t, uint64_t& work) {
-  std::vector<const Row*> raising, lowering;
-  for (const Row& r : rows) {
-    const int64_t v = r.At(t);
-    if (v > 0) raising.push_back(&r);
-    if (v < 0) lowering.push_back(&r);
-  }
-  std::vector<Row> combined;
-  const std::size_t kept = rows.size() - raising.size();
-  for (const Row* p : raising)
-    for (const Row* n : lowering) {
-      if (kept + combined.size() >= MaxRows || work >= MaxWork) break;
-      work += p->entries.size() + n->entries.size() + p->places.size() + n->places.size();
-      Row c;
-      if (Combine(*p, -n->At(t), *n, p->At(t), c)) combined.push_back(std::move(c));
+  void Add(Row&& r) {
+    const auto id = static_cast<uint32_t>(rows_.size());
+    for (const auto& [t, v] : r.entries) {
+      byTransition_[t].push_back(id);
+      ++(v > 0 ? raising_ : lowering_)[t];
+      Queue(t);
     }
-  std::erase_if(rows, [t](const Row& r) { return r.At(t) > 0; });
-  for (Row& c : combined) rows.push_back(std::move(c));
-}
+    work_ += r.entries.size() + 1;
+    rows_.push_back(std::move(r));
+    alive_.push_back(1);
+    ++living_;
+  }
+  // Eliminates transitions until none is left or the work is spent.
+  void Run() {
+    while (work_ < MaxWork && !queue_.empty()) {
+      const auto [cost, t] = queue_.top();
+      queue_.pop();
+      if (raising_[t] == 0 || cost != Cost(t)) continue;
+      Eliminate(t);
+    }
+  }
+  // Marks the places of the rows that raise no sum.
+  void Cover(std::vector<uint8_t>& increasable) const {
+    for (std::size_t id = 0; id < rows_.size(); ++id)
+      if (alive_[id] && rows_[id].RaisesNoSum())
+        for (uint32_t p : rows_[id].places) increasable[p] = 0;
+  }
+
+ private:
+  uint64_t Cost(uint32_t t) const { return uint64_t{raising_[t]} * lowering_[t]; }
+  void Queue(uint32_t t) {
+    queue_.push({Cost(t), t});
+    work_ += 4;
+  }
+  void Kill(uint32_t id) {
+    alive_[id] = 0;
+    --living_;
+    for (const auto& [t, v] : rows_[id].entries) {
+      --(v > 0 ? raising_ : lowering_)[t];
+      Queue(t);
+    }
+    work_ += rows_[id].entries.size() + 1;
+    rows_[id] = Row{};
+  }
+  // Replaces the rows that raise the sum over t by their combinations with
+  // the rows that lower it.
+  void Eliminate(uint32_t t) {
+    std::vector<uint32_t> raising, lowering;
+    for (uint32_t id : byTransition_[t]) {
+      if (!alive_[id]) continue;
+      (rows_[id].At(t) > 0 ? raising : lowering).push_back(id);
+    }
+    work_ += byTransition_[t].size();
+    byTransition_[t].clear();
+    std::vector<Row> combined;
+    for (uint32_t p : raising)
+      for (uint32_t n : lowering) {
+        if (living_ - raising.size() + combined.size() >= maxRows_ || work_ >= MaxWork) break;
+        const Row &rp = rows_[p], &rn = rows_[n];
+        work_ += rp.entries.size() + rn.entries.size() + rp.places.size() + rn.places.size();
+        Row c;
+        if (Combine(rp, -rn.At(t), rn, rp.At(t), c)) combined.push_back(std::move(c));
+      }
+    for (uint32_t p : raising) Kill(p);
+    for (Row& c : combined) Add(std::move(c));
+    for (uint32_t n : lowering) byTransition_[t].push_back(n);
+  }
+
+  const std::size_t maxRows_;
+  std::vector<Row> rows_;
+  std::vector<uint8_t> alive_;
+  std::size_t living_ = 0;
+  std::vector<std::vector<uint32_t>> byTransition_;
+  std::vector<uint32_t> raising_, lowering_;
+  std::priority_queue<std::pair<uint64_t, uint32_t>, std::vector<std::pair<uint64_t, uint32_t>>,
+                      std::greater<>>
+      queue_;
+  uint64_t work_ = 0;
+};
 
 }  // namespace
 
@@ -120,16 +172,11 @@ std::vector<uint8_t> IncreasablePlaces(std::size_t places,
     for (const EntryChange& c : changes[t])
       if (c.index < places && c.delta != 0)
         rows[c.index].entries.push_back({static_cast<uint32_t>(t), c.delta});
-  uint64_t work = 0;
-  while (work < MaxWork) {
-    const uint32_t t = NextTransition(rows, changes.size(), work);
-    if (t == UINT32_MAX) break;
-    Eliminate(rows, t, work);
-  }
+  Elimination elimination(places, changes.size());
+  for (Row& r : rows) elimination.Add(std::move(r));
+  elimination.Run();
   std::vector<uint8_t> increasable(places, 1);
-  for (const Row& r : rows)
-    if (r.RaisesNoSum())
-      for (uint32_t p : r.places) increasable[p] = 0;
+  elimination.Cover(increasable);
   return increasable;
 }
 
