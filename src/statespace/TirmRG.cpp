@@ -58,12 +58,8 @@ class FiringSource {
   // each transition's post-places and takes its pre-places.
   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes) const {
     if (firing_.Timed()) return false;
-    const CompiledNet& net = firing_.Compiled();
     changes.clear();
-    for (uint32_t t : firing_.Steps().StepTransitions(step)) {
-      for (const PlaceWeight& a : net.Pre(t)) changes.push_back({a.place, -int64_t{a.weight}});
-      for (const PlaceWeight& a : net.Post(t)) changes.push_back({a.place, int64_t{a.weight}});
-    }
+    for (uint32_t t : firing_.Steps().StepTransitions(step)) AddChanges(t, changes);
     return MergeChanges(changes);
   }
   // A forced transition that takes tokens from an increased place, or (with
@@ -88,8 +84,7 @@ class FiringSource {
     const CompiledNet& net = firing_.Compiled();
     std::vector<std::vector<EntryChange>> changes(net.TransitionCount());
     for (uint32_t t = 0; t < net.TransitionCount(); ++t) {
-      for (const PlaceWeight& a : net.Pre(t)) changes[t].push_back({a.place, -int64_t{a.weight}});
-      for (const PlaceWeight& a : net.Post(t)) changes[t].push_back({a.place, int64_t{a.weight}});
+      AddChanges(t, changes[t]);
       if (!MergeChanges(changes[t])) {
         increasable.assign(net.PlaceCount(), 1);
         return;
@@ -99,6 +94,13 @@ class FiringSource {
   }
 
  private:
+  // Transition t takes its pre-places' tokens and adds its post-places'.
+  void AddChanges(uint32_t t, std::vector<EntryChange>& changes) const {
+    const CompiledNet& net = firing_.Compiled();
+    for (const PlaceWeight& a : net.Pre(t)) changes.push_back({a.place, -int64_t{a.weight}});
+    for (const PlaceWeight& a : net.Post(t)) changes.push_back({a.place, int64_t{a.weight}});
+  }
+
   FiringContext& firing_;
 };
 

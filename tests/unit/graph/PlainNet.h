@@ -144,10 +144,8 @@ class PlainSource {
     for (const PlainArc& a : net_.post[t]) next[a.place] += a.weight;
   }
   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes) const {
-    const uint32_t t = transitionOf_[step - 1];
     changes.clear();
-    for (const PlainArc& a : net_.pre[t]) changes.push_back({a.place, -int64_t{a.weight}});
-    for (const PlainArc& a : net_.post[t]) changes.push_back({a.place, int64_t{a.weight}});
+    AddChanges(transitionOf_[step - 1], changes);
     return MergeChanges(changes);
   }
   bool AcceptCovering(const std::vector<std::size_t>&) const { return true; }
@@ -160,8 +158,7 @@ class PlainSource {
     }
     std::vector<std::vector<EntryChange>> changes(net_.pre.size());
     for (std::size_t t = 0; t < changes.size(); ++t) {
-      for (const PlainArc& a : net_.pre[t]) changes[t].push_back({a.place, -int64_t{a.weight}});
-      for (const PlainArc& a : net_.post[t]) changes[t].push_back({a.place, int64_t{a.weight}});
+      AddChanges(t, changes[t]);
       MergeChanges(changes[t]);
     }
     increasable = tirm::IncreasablePlaces(net_.initial.size(), changes);
@@ -172,6 +169,11 @@ class PlainSource {
   }
 
  private:
+  void AddChanges(std::size_t t, std::vector<EntryChange>& changes) const {
+    for (const PlainArc& a : net_.pre[t]) changes.push_back({a.place, -int64_t{a.weight}});
+    for (const PlainArc& a : net_.post[t]) changes.push_back({a.place, int64_t{a.weight}});
+  }
+
   const PlainNet& net_;
   std::vector<uint32_t> stepOf_;
   std::vector<uint32_t> transitionOf_;
