@@ -209,7 +209,7 @@ class GraphSearch {
     if (k != NoAhead) {
       if (aheadFired_[k]) std::swap(next_, ahead_[k]);
       if (packed) {
-        arcWords_.resize(width);
+        if (arcWords_.size() != width) arcWords_.resize(width);
         std::copy_n(&aheadWords_[k * width], width, arcWords_.data());
         hash = aheadHash_[k];
       }
