@@ -3,7 +3,10 @@
 # transition names; no conditions, signals or times) to standard output: a
 # larger benchmark whose graph is the product of the parts' graphs, e.g.
 #   python3 bench/union_nets.py nets/dekker-010.pnt nets/philosophers-000005.pnt
-# has 6,144 x 243 = 1,492,992 states and 47,487,870 arcs.
+# has 6,144 x 243 = 1,492,992 states and 47,487,870 arcs. "--idle N" adds N
+# places with one token that no transition touches: the same graph with
+# markings many words long, e.g.
+#   python3 bench/union_nets.py --idle 600 nets/kanban-00005.pnt
 import re
 import sys
 
@@ -35,9 +38,14 @@ def shifted(arc, by):
     return str(int(number) + by) + colon + rest
 
 
+args = sys.argv[1:]
+idle = 0
+if len(args) >= 2 and args[0] == '--idle':
+    idle = int(args[1])
+    args = args[2:]
 out = ['P   M   PRE,POST  NET 0:union']
 place_names, transition_names = [], []
-for path in sys.argv[1:]:
+for path in args:
     places, pnames, tnames = parse(path)
     pby, tby = len(place_names), len(transition_names)
     for number, tokens, pre, post in places:
@@ -46,6 +54,9 @@ for path in sys.argv[1:]:
                                           ' '.join(shifted(t, tby) for t in post)))
     place_names += pnames
     transition_names += tnames
+for i in range(idle):
+    out.append('%3d 1     , ' % (len(place_names) + 1))
+    place_names.append('idle%d' % (i + 1))
 out += ['@', 'pl-nr. name             icp']
 out += ['%5d: %-16s   0' % (i + 1, n) for i, n in enumerate(place_names)]
 out += ['@', 'tr-nr. name             pri md conditions; signals;']
