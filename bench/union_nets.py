@@ -24,7 +24,7 @@ def parse(path):
     for line in joined:
         if not line.strip():
             continue
-        head, post = line.split(',')
+        head, _, post = line.partition(',')
         fields = head.split()
         places.append((int(fields[0]), fields[1], fields[2:], post.split()))
     def names(section):
