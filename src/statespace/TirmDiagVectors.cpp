@@ -254,9 +254,14 @@ struct VectorStore::Impl {
            (table ? TableBytes() : 0);
   }
 
+  // Each word is mixed with its position on its own, so that the words of a
+  // long vector are mixed side by side rather than one after the other.
   uint64_t Hash(const uint64_t* p) const {
-    uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (std::size_t i = 0; i < layout.words; ++i) h = MixWord(h ^ p[i]);
+    constexpr uint64_t Seed = 0x9e3779b97f4a7c15ULL;
+    if (layout.words == 1) return MixWord(Seed ^ p[0]);
+    uint64_t h = 0;
+    for (std::size_t i = 0; i < layout.words; ++i)
+      h ^= MixWord(p[i] + (i + 1) * 0xd6e8feb86659fd93ULL);
     return h;
   }
   std::size_t SlotBytes() const { return inlineKeys ? 12 : 8; }
