@@ -136,7 +136,7 @@ class GraphSearch {
   // The initial state is given; the store has been initialised.
   SearchOutcome Run(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
     try {
-      if (settings_.unboundednessTest) PrepareCoveringTest();
+      if (settings_.unboundednessTest) PrepareCoveringTest(marking.size());
       if (StoreInitial(marking, clocks)) Explore();
     } catch (const std::bad_alloc&) {
       store_.ReportMemoryExhausted();
@@ -315,9 +315,10 @@ class GraphSearch {
   // The weak unboundedness test looks only at the places where a covering
   // marking may be larger than the covered one; it is left out when there
   // are none.
-  void PrepareCoveringTest() {
+  void PrepareCoveringTest(std::size_t places) {
     if constexpr (requires(std::vector<uint8_t> & m) { source_.IncreasablePlaces(m); }) {
       source_.IncreasablePlaces(increasable_);
+      if (increasable_.size() != places) increasable_.assign(places, 1);
       if (std::find(increasable_.begin(), increasable_.end(), 1) == increasable_.end()) return;
       if (std::find(increasable_.begin(), increasable_.end(), 0) == increasable_.end())
         increasable_.clear();
