@@ -72,6 +72,18 @@ BENCHMARK(DeepChain)
     ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20, 1 << 21}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
+// Times the search for the weightings; the counter shows how many places
+// are left that may grow.
+void FindIncreasable(benchmark::State& state, std::size_t places,
+                     const std::vector<std::vector<EntryChange>>& changes) {
+  std::size_t increasable = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> found = IncreasablePlaces(places, changes);
+    increasable = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));
+  }
+  state.counters["increasable"] = static_cast<double>(increasable);
+}
+
 // A ring of n philosophers (think + fork -> catch, catch + next fork ->
 // eat, eat -> think + both forks): the weightings that cover every place.
 void IncreasablePlacesOfPhilosophers(benchmark::State& state) {
@@ -84,12 +96,7 @@ void IncreasablePlacesOfPhilosophers(benchmark::State& state) {
     changes.push_back({{catching, -1}, {next, -1}, {eat, 1}});
     changes.push_back({{eat, -1}, {think, 1}, {fork, 1}, {next, 1}});
   }
-  std::size_t increasable = 0;
-  for (auto _ : state) {
-    const std::vector<uint8_t> places = IncreasablePlaces(4 * n, changes);
-    increasable = static_cast<std::size_t>(std::count(places.begin(), places.end(), 1));
-  }
-  state.counters["increasable"] = static_cast<double>(increasable);
+  FindIncreasable(state, 4 * n, changes);
 }
 BENCHMARK(IncreasablePlacesOfPhilosophers)
     ->Arg(100)
@@ -108,12 +115,7 @@ void IncreasablePlacesOfRandomNet(benchmark::State& state) {
       if (random() % 10 == 0) t.push_back({p, static_cast<int64_t>(random() % 5) - 2});
     MergeChanges(t);
   }
-  std::size_t increasable = 0;
-  for (auto _ : state) {
-    const std::vector<uint8_t> places = IncreasablePlaces(n, changes);
-    increasable = static_cast<std::size_t>(std::count(places.begin(), places.end(), 1));
-  }
-  state.counters["increasable"] = static_cast<double>(increasable);
+  FindIncreasable(state, n, changes);
 }
 BENCHMARK(IncreasablePlacesOfRandomNet)
     ->Arg(50)

@@ -367,31 +367,43 @@ def stack_of(pid):
     return " < ".join(dict.fromkeys(f.replace("(anonymous namespace)::", "") for f in frames[:8]))
 
 
+def limits(memory_kb):
+    """The limits of a run, set in the child before the program starts."""
+    def pre():
+        # A report that grows without end is cut at 200 MB: writes then fail
+        # instead of filling the disk.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (200 << 20, 200 << 20))
+        if memory_kb:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
+    return pre
+
+
+def finish(proc, timeout, keys=None):
+    """Waits for the program (sending keys, if any); one still running after
+    the timeout is killed, and its stack is added to its error output.
+    Returns the exit status (None when killed), the error output and whether
+    it was killed."""
+    try:
+        _, err = proc.communicate(keys, timeout=timeout)
+        return proc.returncode, err, False
+    except subprocess.TimeoutExpired:
+        where = stack_of(proc.pid)
+        proc.kill()
+        _, err = proc.communicate()
+        return None, (err or b"") + b"\nstack: " + where.encode(), True
+
+
 def run_once(tirm, files, keys, timeout, memory_kb=None):
     with tempfile.TemporaryDirectory(prefix="chaos-") as tmp:
         directory = Path(tmp)
         write_files(directory, files)
-        def pre():
-            # A report that grows without end is cut at 200 MB: writes then fail
-            # instead of filling the disk.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (200 << 20, 200 << 20))
-            if memory_kb:
-                resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
-
+        pre = limits(memory_kb)
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1")
         proc = subprocess.Popen([tirm], stdin=subprocess.PIPE, cwd=directory, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, env=env, preexec_fn=pre)
-        try:
-            _, err = proc.communicate(keys, timeout=timeout)
-            status, timed_out = proc.returncode, False
-        except subprocess.TimeoutExpired:
-            where = stack_of(proc.pid)
-            proc.kill()
-            _, err = proc.communicate()
-            status, timed_out = None, True
-            err = (err or b"") + b"\nstack: " + where.encode()
+        status, err, timed_out = finish(proc, timeout, keys)
         kind = judge(status, err, directory, timed_out, files)
         opts = directory / "OPTIONS.vrk"
         if kind is None and status == 0 and opts.is_file():
@@ -414,13 +426,7 @@ def run_tty(tirm, files, keys, timeout, memory_kb=None):
         directory = Path(tmp)
         write_files(directory, files)
         master, slave = pty.openpty()
-
-        def pre():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (200 << 20, 200 << 20))
-            if memory_kb:
-                resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
-
+        pre = limits(memory_kb)
         proc = subprocess.Popen([tirm], stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=directory,
                                 preexec_fn=pre, start_new_session=True)
         os.close(slave)
@@ -441,15 +447,7 @@ def run_tty(tirm, files, keys, timeout, memory_kb=None):
             os.close(master)
         except OSError:
             pass
-        try:
-            _, err = proc.communicate(timeout=timeout)
-            status, timed_out = proc.returncode, False
-        except subprocess.TimeoutExpired:
-            where = stack_of(proc.pid)
-            proc.kill()
-            _, err = proc.communicate()
-            status, timed_out = None, True
-            err = (err or b"") + b"\nstack: " + where.encode()
+        status, err, timed_out = finish(proc, timeout)
         return judge(status, err, directory, timed_out, files), status, err
 
 

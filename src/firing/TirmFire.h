@@ -269,6 +269,14 @@ class FiringContext {
   bool ComputeEnabledStepsAfter(std::span<const StepNumber> parentSteps, StepNumber via,
                                 std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                                 std::vector<StepNumber>& steps, uint32_t& delay);
+  // Transition t's net change once prepared: the places that lose tokens
+  // and how many, and those that gain and how many, each ascending.
+  std::span<const PlaceWeight> NetTakes(uint32_t t) const {
+    return {changes_.data() + takeBegin_[t], changes_.data() + giveBegin_[t]};
+  }
+  std::span<const PlaceWeight> NetGives(uint32_t t) const {
+    return {changes_.data() + giveBegin_[t], changes_.data() + takeBegin_[t + 1]};
+  }
   // Whether ComputeEnabledStepsAfter uses the parent's steps at all.
   bool StepsFollowParent() const {
     return plainSingle_ && !stubbornRequest_ && !diamondRequest_ &&

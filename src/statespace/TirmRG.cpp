@@ -54,8 +54,8 @@ class FiringSource {
       nextClocks.clear();
     firing_.FireStep(step, delay, nextMarking, nextClocks);
   }
-  // The net change of the step's firing. Without time a step's firing adds
-  // each transition's post-places and takes its pre-places.
+  // The net change of the step's firing: without time, the sum of its
+  // transitions' net changes.
   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes) const {
     if (firing_.Timed()) return false;
     changes.clear();
@@ -83,22 +83,17 @@ class FiringSource {
   void IncreasablePlaces(std::vector<uint8_t>& increasable) const {
     const CompiledNet& net = firing_.Compiled();
     std::vector<std::vector<EntryChange>> changes(net.TransitionCount());
-    for (uint32_t t = 0; t < net.TransitionCount(); ++t) {
-      AddChanges(t, changes[t]);
-      if (!MergeChanges(changes[t])) {
-        increasable.assign(net.PlaceCount(), 1);
-        return;
-      }
-    }
+    for (uint32_t t = 0; t < net.TransitionCount(); ++t) AddChanges(t, changes[t]);
     increasable = tirm::IncreasablePlaces(net.PlaceCount(), changes);
   }
 
  private:
-  // Transition t takes its pre-places' tokens and adds its post-places'.
+  // Appends transition t's net change, one entry per place it changes.
   void AddChanges(uint32_t t, std::vector<EntryChange>& changes) const {
-    const CompiledNet& net = firing_.Compiled();
-    for (const PlaceWeight& a : net.Pre(t)) changes.push_back({a.place, -int64_t{a.weight}});
-    for (const PlaceWeight& a : net.Post(t)) changes.push_back({a.place, int64_t{a.weight}});
+    for (const PlaceWeight& a : firing_.NetTakes(t))
+      changes.push_back({a.place, -int64_t{a.weight}});
+    for (const PlaceWeight& a : firing_.NetGives(t))
+      changes.push_back({a.place, int64_t{a.weight}});
   }
 
   FiringContext& firing_;
