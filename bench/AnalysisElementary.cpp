@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Session.h"
-#include "analysis/TirmAnal.h"
+#include "analysis/AnalysisMenu.h"
 
 namespace tirm {
 namespace {

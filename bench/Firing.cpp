@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "firing/TirmFire.h"
-#include "netio/TirmOpts.h"
+#include "firing/StepRule.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../tests/unit/graph/PlainNet.h"
-#include "firing/TirmFire.h"
-#include "netio/TirmOpts.h"
+#include "firing/StepRule.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

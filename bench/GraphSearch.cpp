@@ -8,8 +8,8 @@
 #include <random>
 
 #include "../tests/unit/graph/PlainNet.h"
-#include "statespace/TirmRGBound.h"
-#include "statespace/TirmRGSearch.h"
+#include "statespace/GraphSearch.h"
+#include "statespace/GrowthBounds.h"
 
 namespace tirm {
 namespace {

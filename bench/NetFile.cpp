@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "net/TirmBase.h"
-#include "netio/TirmIO.h"
+#include "net/Net.h"
+#include "netio/NetFile.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace {
 

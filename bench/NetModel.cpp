@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "net/Storage.h"
-#include "net/TirmBase.h"
+#include "net/Net.h"
+#include "net/NodeContainers.h"
 
 namespace tirm {
 namespace {

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "net/TirmBase.h"
-#include "netio/TirmIOColour.h"
-#include "netio/TirmIOInput.h"
-#include "netio/TirmOpts.h"
+#include "net/Net.h"
+#include "netio/Colours.h"
+#include "netio/NetInput.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "net/TirmBase.h"
-#include "netio/TirmIO.h"
+#include "net/Net.h"
+#include "netio/NetFile.h"
 
 namespace {
 

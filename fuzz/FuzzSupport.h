@@ -12,7 +12,7 @@
 #include <string>
 
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::fuzz {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "net/TirmBase.h"
-#include "netio/TirmIOValues.h"
+#include "net/Net.h"
+#include "netio/NodeValues.h"
 
 namespace {
 

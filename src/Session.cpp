@@ -1,7 +1,7 @@
 // The session: start-up, the main menu loop and quit.
 #include "Session.h"
 
-#include "netio/TirmIOColour.h"
+#include "netio/Colours.h"
 
 #include <exception>
 #include <new>

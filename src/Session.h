@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "net/TirmBase.h"
-#include "netio/TirmOpts.h"
-#include "shell/ReadWrite.h"
-#include "statespace/TirmProp.h"
+#include "net/Net.h"
+#include "netio/Options.h"
+#include "shell/Dialogue.h"
+#include "statespace/PropertyTable.h"
 
 namespace tirm {
 

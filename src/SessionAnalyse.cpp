@@ -1,6 +1,6 @@
 // Main menu entry: RunAnalysis.
 #include "Session.h"
-#include "analysis/TirmAnal.h"
+#include "analysis/AnalysisMenu.h"
 
 namespace tirm {
 

@@ -1,7 +1,7 @@
 // Main menu entry F: the firing session on the net (read first when empty).
 #include "Session.h"
-#include "firing/TirmExec.h"
-#include "firing/TirmFire.h"
+#include "firing/StepRule.h"
+#include "firing/TokenGame.h"
 
 namespace tirm {
 

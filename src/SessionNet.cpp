@@ -1,8 +1,8 @@
 // The net-present check before firing and analysing, and the net written at
 // quit.
 #include "Session.h"
-#include "netio/TirmIO.h"
-#include "netio/TirmIOColour.h"
+#include "netio/Colours.h"
+#include "netio/NetFile.h"
 
 namespace tirm {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SessionHarness.h"
-#include "net/TirmBase.h"
+#include "net/Net.h"
 
 namespace tirm::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "Session.h"
 #include "SessionHarness.h"
-#include "firing/TirmExec.h"
-#include "firing/TirmFire.h"
-#include "net/TirmBase.h"
+#include "firing/StepRule.h"
+#include "firing/TokenGame.h"
+#include "net/Net.h"
 
 namespace tirm {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Session.h"
 #include "SessionHarness.h"
-#include "netio/TirmIO.h"
+#include "netio/NetFile.h"
 
 namespace tirm::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "netio/TirmIOTimes.h"
+#include "netio/ArcTimes.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

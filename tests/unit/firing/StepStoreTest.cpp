@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "firing/StepStor.h"
+#include "firing/StepStore.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

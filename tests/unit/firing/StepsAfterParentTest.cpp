@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "firing/TirmFire.h"
-#include "net/TirmBase.h"
-#include "netio/TirmIO.h"
-#include "netio/TirmOpts.h"
+#include "firing/StepRule.h"
+#include "net/Net.h"
+#include "netio/NetFile.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "PlainNet.h"
 #include "Session.h"
-#include "firing/TirmFire.h"
-#include "netio/TirmIO.h"
+#include "firing/StepRule.h"
+#include "netio/NetFile.h"
 #include "shell/Console.h"
-#include "statespace/TirmRG.h"
+#include "statespace/ReachabilityGraph.h"
 
 namespace tirm {
 namespace {

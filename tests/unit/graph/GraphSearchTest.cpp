@@ -8,7 +8,7 @@
 #include <random>
 
 #include "PlainNet.h"
-#include "statespace/TirmRGSearch.h"
+#include "statespace/GraphSearch.h"
 
 namespace tirm {
 namespace {

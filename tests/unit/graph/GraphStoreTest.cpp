@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "statespace/TirmDiag.h"
+#include "statespace/StateStore.h"
 
 namespace tirm {
 namespace {

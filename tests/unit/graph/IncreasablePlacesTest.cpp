@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "statespace/TirmRGBound.h"
+#include "statespace/GrowthBounds.h"
 
 namespace tirm {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "statespace/TirmDiag.h"
-#include "statespace/TirmRGBound.h"
+#include "statespace/GrowthBounds.h"
+#include "statespace/StateStore.h"
 
 namespace tirm::testing {
 

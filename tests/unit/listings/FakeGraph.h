@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statespace/TirmGraf.h"
+#include "statespace/GraphMenu.h"
 
 namespace tirm::testing {
 

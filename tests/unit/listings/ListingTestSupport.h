@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::testing {
 

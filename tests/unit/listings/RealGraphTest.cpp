@@ -5,10 +5,10 @@
 
 #include "ListingTestSupport.h"
 #include "Session.h"
-#include "firing/TirmFire.h"
-#include "net/TirmBase.h"
-#include "statespace/TirmGraf.h"
-#include "statespace/TirmRG.h"
+#include "firing/StepRule.h"
+#include "net/Net.h"
+#include "statespace/GraphMenu.h"
+#include "statespace/ReachabilityGraph.h"
 
 namespace tirm::testing {
 namespace {

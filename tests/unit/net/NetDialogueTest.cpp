@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "net/Storage.h"
-#include "net/TirmBase.h"
-#include "netio/TirmIO.h"
-#include "shell/ReadWrite.h"
-#include "shell/uInterFace.h"
+#include "net/Net.h"
+#include "net/NodeContainers.h"
+#include "netio/NetFile.h"
+#include "shell/Dialogue.h"
+#include "shell/FileNaming.h"
 
 namespace tirm {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "net/TirmBase.h"
-#include "netio/TirmIO.h"
-#include "netio/TirmOpts.h"
+#include "net/Net.h"
+#include "netio/NetFile.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::test {
 

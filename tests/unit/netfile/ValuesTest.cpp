@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "NetFileSupport.h"
-#include "netio/TirmIOValues.h"
+#include "netio/NodeValues.h"
 
 namespace tirm::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "TestDialogue.h"
-#include "netio/TirmIOColour.h"
-#include "netio/TirmIOInput.h"
+#include "netio/Colours.h"
+#include "netio/NetInput.h"
 
 namespace tirm::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDialogue.h"
-#include "netio/TirmIOColour.h"
-#include "netio/TirmIOInput.h"
+#include "netio/Colours.h"
+#include "netio/NetInput.h"
 
 namespace tirm::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TestDialogue.h"
-#include "netio/TirmIOInput.h"
+#include "netio/NetInput.h"
 
 namespace tirm::test {
 namespace {

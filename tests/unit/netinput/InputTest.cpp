@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDialogue.h"
-#include "netio/TirmIOInput.h"
+#include "netio/NetInput.h"
 
 namespace tirm::test {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "net/TirmBase.h"
-#include "netio/TirmOpts.h"
+#include "net/Net.h"
+#include "netio/Options.h"
 #include "shell/Console.h"
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::test {
 

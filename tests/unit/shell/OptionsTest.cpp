@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "netio/TirmOpts.h"
+#include "netio/Options.h"
 
 namespace tirm::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/ReadWrite.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::test {
 

@@ -1,0 +1,26 @@
+// The analysis menu's ties to the state space.
+#include "analysis/AnalysisGraph.h"
+
+#include "Session.h"
+#include "firing/StepRule.h"
+#include "statespace/GraphMenu.h"
+#include "statespace/ReachabilityGraph.h"
+
+namespace tirm {
+
+void AnalysisReachabilityGraph(Session& session) {
+  FiringContext firing(session.dlg, session.options);
+  ComputedGraph graph;
+  // The graph analysis menu discards the graph when it is left.
+  if (ReachabilityGraph(session, firing, graph))
+    GraphAnalysisSession(session, firing, graph);
+  else
+    DiscardGraph(session, firing, graph);
+}
+
+void AnalysisDiscardSymmetries(Session&) {
+  // Symmetries live with the graph options of one construction; a store of
+  // them across constructions joins here when they are computed.
+}
+
+}  // namespace tirm

@@ -1,0 +1,1132 @@
+// The firing rule: preparation of the context, concession, maximal enabled
+// subsets, signals, the enabled steps of a state and the firing of a step.
+#include "firing/StepRule.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "netio/Options.h"
+#include "shell/Dialogue.h"
+
+namespace tirm {
+
+namespace {
+
+constexpr std::size_t DefaultListLimit = std::size_t{1} << 24;
+
+// Thrown inside the step computation when a list would outgrow its limit;
+// caught in ComputeEnabledSteps and turned into " steplist exploded ".
+struct ListExploded {};
+
+bool Meets(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j)
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+bool Subset(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  return std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+void Union(std::span<const uint32_t> a, std::span<const uint32_t> b, std::vector<uint32_t>& out) {
+  out.clear();
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+}
+
+uint32_t ClampedSum(uint32_t a, uint32_t b) {
+  const uint64_t sum = uint64_t{a} + b;
+  return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+}
+
+}  // namespace
+
+void StepList::Reverse() {
+  spareWords_.clear();
+  spareBegin_.assign(1, 0);
+  for (uint32_t i = Size(); i-- > 0;) {
+    auto step = (*this)[i];
+    spareWords_.insert(spareWords_.end(), step.begin(), step.end());
+    spareBegin_.push_back(static_cast<uint32_t>(spareWords_.size()));
+  }
+  words_.swap(spareWords_);
+  begin_.swap(spareBegin_);
+}
+
+void CompiledNet::Finish() {
+  const uint32_t places = PlaceCount();
+  const uint32_t transitions = TransitionCount();
+  auto indexOf = [](const std::vector<uint32_t>& numbers, std::vector<uint32_t>& index) {
+    const uint32_t highest = numbers.empty() ? 0 : numbers.back();
+    index.assign(highest + 1, NoIndex);
+    for (uint32_t i = 0; i < numbers.size(); ++i) index[numbers[i]] = i;
+  };
+  indexOf(placeNumbers, placeIndex);
+  indexOf(transitionNumbers, transitionIndex);
+  auto complete = [](Spans& spans, uint32_t count) {
+    if (spans.begin.size() < count + 1) spans.begin.resize(count + 1, spans.begin.back());
+  };
+  complete(pre, transitions);
+  complete(post, transitions);
+  complete(cond, transitions);
+  complete(sources, transitions);
+  if (preEft.size() != preArcs.size()) preEft.assign(preArcs.size(), 0);
+  if (preLft.size() != preArcs.size()) preLft.assign(preArcs.size(), InfiniteDelay);
+  conjunction.resize(transitions, 0);
+  greedy.resize(transitions, 0);
+  priority.resize(transitions, 0);
+  marking.resize(places, 0);
+  clocks.resize(places, 0);
+  // consumers per place, ascending by transition
+  consumersOf.begin.assign(places + 1, 0);
+  for (const auto& arc : preArcs) ++consumersOf.begin[arc.place + 1];
+  for (uint32_t p = 0; p < places; ++p) consumersOf.begin[p + 1] += consumersOf.begin[p];
+  consumers.assign(preArcs.size(), 0);
+  std::vector<uint32_t> fill(consumersOf.begin.begin(), consumersOf.begin.end() - 1);
+  for (uint32_t t = 0; t < transitions; ++t)
+    for (const auto& arc : Pre(t)) consumers[fill[arc.place]++] = t;
+  if (transitionLabels.size() != transitions) {
+    transitionLabels.resize(transitions);
+    for (uint32_t t = 0; t < transitions; ++t) transitionLabels[t].number = transitionNumbers[t];
+  }
+  placeNames.resize(places);
+}
+
+// ---------------------------------------------------------------- context
+
+// The working lists of the step computation, kept between calls so that a
+// walk of the state space allocates nothing once they have grown.
+struct FiringContext::Scratch {
+  StepList workList, groups, groupSubsets, combined;
+  std::vector<uint8_t> workAlive;
+  std::vector<uint32_t> grown, group, rest, merged;
+  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
+  std::vector<uint32_t> passed, reached, candidates;
+  StepList extSubsets, reachedSets;
+  std::vector<uint8_t> reachedAlive;
+  StepList blocks, kept, extensions, out;
+  std::vector<uint32_t> blockEnds, extMerged;
+};
+
+FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
+    : dlg_(dlg),
+      options_(options),
+      listLimit_(DefaultListLimit),
+      scratchBuffers_(std::make_unique<Scratch>()) {}
+
+FiringContext::~FiringContext() {
+  if (initialised_) ReleaseFiring();
+}
+
+std::span<const uint32_t> FiringContext::SignalClosure(uint32_t t) const {
+  return {closureWords_.data() + closure_.begin[t], closure_.Size(t)};
+}
+
+void FiringContext::PrepareFiring(CompiledNet net) {
+  if (initialised_) return;
+  source_ = nullptr;
+  net_ = std::move(net);
+  Prepare();
+}
+
+void FiringContext::BuildSignalClosure() {
+  const uint32_t count = net_.TransitionCount();
+  // direct successors: s signals t when s is a source of t
+  std::vector<std::vector<uint32_t>> reach(count);
+  for (uint32_t t = 0; t < count; ++t)
+    for (uint32_t s : net_.Sources(t)) reach[s].push_back(t);
+  closure_.begin.assign(1, 0);
+  closureWords_.clear();
+  std::vector<uint8_t> seen(count, 0);
+  std::vector<uint32_t> stack;
+  for (uint32_t j = 0; j < count; ++j) {
+    std::fill(seen.begin(), seen.end(), 0);
+    std::vector<uint32_t> found;
+    stack.assign(reach[j].begin(), reach[j].end());
+    while (!stack.empty()) {
+      const uint32_t t = stack.back();
+      stack.pop_back();
+      if (seen[t]) continue;
+      seen[t] = 1;
+      found.push_back(t);
+      stack.insert(stack.end(), reach[t].begin(), reach[t].end());
+    }
+    std::sort(found.begin(), found.end());
+    closureWords_.insert(closureWords_.end(), found.begin(), found.end());
+    closure_.begin.push_back(static_cast<uint32_t>(closureWords_.size()));
+  }
+}
+
+bool FiringContext::PrepareTransitions() {
+  bool warned = false;
+  hasConditionPlaces_ = !net_.condArcs.empty();
+  spontaneous_.clear();
+  isGreedy_.assign(net_.TransitionCount(), 0);
+  std::vector<uint32_t> greedyList;
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    if (IsForced(t)) {
+      auto closure = SignalClosure(t);
+      if (!warned && std::binary_search(closure.begin(), closure.end(), t)) {
+        dlg_.BothText("Warning: There is a signal circuit!", true);
+        warned = true;
+      }
+      continue;
+    }
+    spontaneous_.push_back(t);
+    if (options_.greediness && net_.greedy[t]) {
+      greedyList.push_back(t);
+      isGreedy_[t] = 1;
+    }
+  }
+  greedyInUse_ = !greedyList.empty();
+  if (spontaneous_.empty()) {
+    dlg_.TermText(" No spontaneous transition found!", true);
+    return false;
+  }
+  if (options_.greediness && (greedyList.empty() || greedyList == spontaneous_)) {
+    dlg_.BothText("Greediness of transitions can be ignored.", true);
+    greedyInUse_ = false;
+    std::fill(isGreedy_.begin(), isGreedy_.end(), 0);
+  }
+  return true;
+}
+
+void FiringContext::PreparePriorities() {
+  prioritiesMatter_ = false;
+  if (!options_.priorities || options_.greediness) return;
+  const uint32_t first = net_.priority[spontaneous_.front()];
+  const bool differ = std::any_of(spontaneous_.begin(), spontaneous_.end(),
+                                  [&](uint32_t t) { return net_.priority[t] != first; });
+  if (!differ) {
+    dlg_.BothText("Priorities of transitions can be ignored.", true);
+    return;
+  }
+  prioritiesMatter_ = true;
+  std::vector<uint32_t> reset;
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    if (IsForced(t) && net_.priority[t] != 0) {
+      net_.priority[t] = 0;
+      reset.push_back(t);
+    }
+  }
+  if (reset.empty()) return;
+  ResetForcedPriorities(reset);
+  dlg_.TermText("Priorities of forced transitions will be ignored (set to 0):", false);
+  WriteTransitionSet(reset);
+}
+
+void FiringContext::BuildConflictClusters() {
+  // Clusters are the transitions joined by shared pre-places; merging later
+  // clusters into earlier ones keeps each at the place of its lowest member.
+  const uint32_t count = net_.TransitionCount();
+  std::vector<uint32_t> parent(count);
+  for (uint32_t t = 0; t < count; ++t) parent[t] = t;
+  auto root = [&](uint32_t t) {
+    while (parent[t] != t) t = parent[t] = parent[parent[t]];
+    return t;
+  };
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p) {
+    auto users = net_.Consumers(p);
+    for (std::size_t i = 1; i < users.size(); ++i) {
+      const uint32_t a = root(users[0]);
+      const uint32_t b = root(users[i]);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  clusterOf_.assign(count, 0);
+  std::vector<uint32_t> order(count, NoIndex);
+  uint32_t clusters = 0;
+  for (uint32_t t = 0; t < count; ++t) {
+    const uint32_t r = root(t);
+    if (order[r] == NoIndex) order[r] = clusters++;
+    clusterOf_[t] = order[r];
+  }
+  std::vector<std::vector<uint32_t>> members(clusters);
+  for (uint32_t t = 0; t < count; ++t) members[clusterOf_[t]].push_back(t);
+  clusters_.Clear();
+  for (const auto& m : members) clusters_.Add(m);
+}
+
+void FiringContext::PrepareDiamonds() {
+  sensitive_ = true;
+  if (rule_ == 'S' || options_.synchros || timed_ || options_.priorities) {
+    diamondRequest_ = false;
+    return;
+  }
+  const bool forced = spontaneous_.size() != net_.TransitionCount();
+  if (!greedyInUse_ && !forced && !hasConditionPlaces_) {
+    dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
+    sensitive_ = false;
+    return;
+  }
+  if ((rule_ == 'D' || diamondRequest_) && extensions_->HasDiamondTables()) {
+    dlg_.TermText("Initializing diamond reduction...", false);
+    const bool sensitive = extensions_->PrepareDiamonds(*this);
+    dlg_.TermText("done.", true);
+    sensitive_ = greedyInUse_ || sensitive;
+    if (!sensitive_)
+      dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
+  }
+}
+
+bool FiringContext::Prepare() {
+  outOfMemory_ = false;
+  timed_ = options_.arcTimed;
+  rule_ = options_.EffectiveRule();
+  try {
+    if (net_.TransitionCount() == 0) {
+      dlg_.TermText("No space for firing.", true);
+      outOfMemory_ = true;
+      return false;
+    }
+    BuildSignalClosure();
+    if (!PrepareTransitions()) {
+      outOfMemory_ = true;
+      ReleaseFiring();
+      return false;
+    }
+    if (hasConditionPlaces_) ComputeConditionBag(net_.marking);
+    PreparePriorities();
+    BuildConflictClusters();
+    if (timed_) PrepareTimes();
+    SaveInitialMarking();
+    steps_.SetLabels(net_.transitionLabels);
+    singleNumber_.assign(net_.TransitionCount(), 0);
+    seen_.assign(net_.TransitionCount(), 0);
+    mark_.assign(net_.TransitionCount(), 0);
+    stamp_ = 0;
+    withoutPre_.clear();
+    for (uint32_t t : spontaneous_)
+      if (net_.pre.Size(t) == 0) withoutPre_.push_back(t);
+    steps_.SetColoured(options_.Coloured());
+    BuildChanges();
+    plainSingle_ = rule_ == 'S' && !timed_ && !greedyInUse_ && !prioritiesMatter_ &&
+                   net_.condArcs.empty() && spontaneous_.size() == net_.TransitionCount() &&
+                   !options_.UseSynchros();
+    initialised_ = true;
+    allSynchronised_ = false;
+    if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
+    PrepareDiamonds();
+  } catch (const std::bad_alloc&) {
+    dlg_.TermText("No space for firing.", true);
+    outOfMemory_ = true;
+    ReleaseFiring();
+    return false;
+  }
+  return true;
+}
+
+void FiringContext::ReleaseFiring() {
+  if (!savedMarking_.empty() || initialised_) RestoreInitialMarking();
+  extensions_->ReleaseTables(*this);
+  steps_.ResetStepStore();
+  singleNumber_.clear();
+  initialised_ = false;
+  greedyInUse_ = false;
+  prioritiesMatter_ = false;
+  allSynchronised_ = false;
+  sensitive_ = true;
+  spontaneous_.clear();
+  clusters_.Clear();
+  conditionBag_.clear();
+  savedMarking_.clear();
+  savedClocks_.clear();
+  enteredClocks_.clear();
+  source_ = nullptr;
+  placeNodes_.clear();
+  transitionNodes_.clear();
+}
+
+// ---------------------------------------------------------------- state
+
+void FiringContext::SaveInitialMarking() {
+  // The clock positions the net came with are given back as they were; an
+  // empty place plays with clock 0.
+  enteredClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
+  if (timed_) {
+    for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+      if (net_.marking[p] == 0) net_.clocks[p] = 0;
+    WriteStateToNet(net_.marking, net_.clocks);
+  }
+  savedMarking_ = net_.marking;
+  savedClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
+}
+
+void FiringContext::RestoreInitialMarking() {
+  if (savedMarking_.size() != net_.PlaceCount()) return;
+  net_.marking = savedMarking_;
+  if (timed_ && enteredClocks_.size() == net_.PlaceCount()) net_.clocks = enteredClocks_;
+  WriteStateToNet(net_.marking,
+                  timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
+}
+
+void FiringContext::ComputeConditionBag(std::span<const uint32_t> marking) {
+  conditionBag_.clear();
+  if (!hasConditionPlaces_) return;
+  std::vector<uint8_t> isCondition(net_.PlaceCount(), 0);
+  for (const auto& arc : net_.condArcs) isCondition[arc.place] = 1;
+  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
+    if (isCondition[p] && marking[p] != 0) conditionBag_.push_back({p, marking[p]});
+}
+
+// ---------------------------------------------------------------- concession
+
+bool FiringContext::HasConcession(uint32_t t, bool timeTest, uint32_t delay,
+                                  std::span<const uint32_t> tokens,
+                                  std::span<const uint32_t> conditionMarking,
+                                  std::span<const uint32_t> clocks) const {
+  const uint32_t first = net_.pre.begin[t];
+  const uint32_t last = net_.pre.begin[t + 1];
+  for (uint32_t i = first; i < last; ++i) {
+    const PlaceWeight arc = net_.preArcs[i];
+    if (tokens[arc.place] < arc.weight) return false;
+    if (timeTest && timed_) {
+      // an unbounded lft has no upper bound, however long the token waited
+      const uint64_t age = uint64_t{clocks[arc.place]} + delay;
+      const uint32_t lft = net_.preLft[i];
+      if (age < net_.preEft[i] || (lft != InfiniteDelay && age > lft)) return false;
+    }
+  }
+  for (const auto& arc : net_.Conditions(t))
+    if (conditionMarking[arc.place] < arc.weight) return false;
+  return true;
+}
+
+namespace {
+
+// Trial subtraction on a working copy of the token loads; the copy is the same
+// before and after.
+bool TrySubtract(const CompiledNet& net, const FiringContext& ctx,
+                 std::span<const uint32_t> transitions, std::vector<uint32_t>& work,
+                 std::span<const uint32_t> conditionMarking) {
+  std::size_t done = 0;
+  bool ok = true;
+  for (; done < transitions.size(); ++done) {
+    const uint32_t t = transitions[done];
+    if (!ctx.HasConcession(t, false, 0, work, conditionMarking, {})) {
+      ok = false;
+      break;
+    }
+    for (const auto& arc : net.Pre(t)) work[arc.place] -= arc.weight;
+  }
+  for (std::size_t i = 0; i < done; ++i)
+    for (const auto& arc : net.Pre(transitions[i])) work[arc.place] += arc.weight;
+  return ok;
+}
+
+}  // namespace
+
+bool FiringContext::JointlyEnabled(std::span<const uint32_t> transitions,
+                                   std::span<const uint32_t> tokens,
+                                   std::span<const uint32_t> conditionMarking) {
+  scratch_.assign(tokens.begin(), tokens.end());
+  return TrySubtract(net_, *this, transitions, scratch_, conditionMarking);
+}
+
+// ---------------------------------------------------------------- maximal subsets
+
+namespace {
+
+// Empties every entry contained in another: for each live entry E in order
+// and each later live F, E inside F empties E, else F inside E empties F.
+// Returns the live entries in order (an emptied equal set is the earlier one).
+void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& out) {
+  const uint32_t n = list.Size();
+  for (uint32_t e = 0; e < n; ++e) {
+    if (!alive[e]) continue;
+    for (uint32_t f = e + 1; f < n; ++f) {
+      if (!alive[f]) continue;
+      if (Subset(list[e], list[f])) {
+        alive[e] = 0;
+        break;
+      }
+      if (Subset(list[f], list[e])) alive[f] = 0;
+    }
+  }
+  for (uint32_t e = 0; e < n; ++e)
+    if (alive[e] && !list[e].empty()) out.Add(list[e]);
+}
+
+}  // namespace
+
+void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
+                                 std::span<const uint32_t> conditionMarking, StepList& result) {
+  Scratch& scratch = *scratchBuffers_;
+  StepList& entries = scratch.workList;
+  std::vector<uint8_t>& alive = scratch.workAlive;
+  entries.Clear();
+  alive.clear();
+  for (std::size_t i = group.size(); i-- > 0;) {
+    const uint32_t single = group[i];
+    entries.Add(std::span<const uint32_t>(&single, 1));
+    alive.push_back(1);
+  }
+  std::vector<uint32_t>& grown = scratch.grown;
+  for (uint32_t e = 0; e < entries.Size(); ++e) {
+    const uint32_t highest = entries[e].back();
+    bool extended = false;
+    for (uint32_t u : group) {
+      if (u <= highest) continue;
+      grown.assign(entries[e].begin(), entries[e].end());
+      grown.push_back(u);
+      if (!TrySubtract(net_, *this, grown, work, conditionMarking)) continue;
+      if (entries.Words() + grown.size() > listLimit_) throw ListExploded{};
+      entries.Add(grown);
+      alive.push_back(1);
+      extended = true;
+    }
+    if (extended) alive[e] = 0;
+  }
+  KeepMaximal(entries, alive, result);
+}
+
+void FiringContext::MaximalSubsetsOn(std::span<const uint32_t> transitions,
+                                     std::vector<uint32_t>& work,
+                                     std::span<const uint32_t> conditionMarking, StepList& result) {
+  Scratch& scratch = *scratchBuffers_;
+  result.Clear();
+  if (transitions.empty()) return;
+  if (TrySubtract(net_, *this, transitions, work, conditionMarking)) {
+    result.Add(transitions);
+    return;
+  }
+  // groups along the conflict clusters, in cluster order
+  auto& byCluster = scratch.byCluster;
+  byCluster.clear();
+  for (uint32_t t : transitions) byCluster.push_back({clusterOf_[t], t});
+  std::stable_sort(byCluster.begin(), byCluster.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  StepList& groups = scratch.groups;
+  std::vector<uint32_t>& group = scratch.group;
+  std::vector<uint32_t>& rest = scratch.rest;
+  groups.Clear();
+  std::size_t i = 0;
+  while (i < byCluster.size()) {
+    group.clear();
+    const uint32_t cluster = byCluster[i].first;
+    for (; i < byCluster.size() && byCluster[i].first == cluster; ++i)
+      group.push_back(byCluster[i].second);
+    groups.Add(group);
+    if (i == byCluster.size()) break;
+    rest.clear();
+    for (std::size_t j = i; j < byCluster.size(); ++j) rest.push_back(byCluster[j].second);
+    std::sort(rest.begin(), rest.end());
+    if (TrySubtract(net_, *this, rest, work, conditionMarking)) {
+      groups.Add(rest);
+      break;
+    }
+  }
+  // the subsets of every group, combined group after group
+  StepList& subsets = scratch.groupSubsets;
+  StepList& combined = scratch.combined;
+  std::vector<uint32_t>& merged = scratch.merged;
+  for (uint32_t g = 0; g < groups.Size(); ++g) {
+    subsets.Clear();
+    if (TrySubtract(net_, *this, groups[g], work, conditionMarking))
+      subsets.Add(groups[g]);
+    else
+      GroupSubsets(groups[g], work, conditionMarking, subsets);
+    if (g == 0) {
+      result = subsets;
+      continue;
+    }
+    combined.Clear();
+    for (uint32_t r = 0; r < result.Size(); ++r) {
+      for (uint32_t s = 0; s < subsets.Size(); ++s) {
+        Union(result[r], subsets[s], merged);
+        if (combined.Words() + merged.size() > listLimit_) throw ListExploded{};
+        combined.Add(merged);
+      }
+    }
+    std::swap(result, combined);
+  }
+}
+
+void FiringContext::MaximalEnabledSubsets(std::span<const uint32_t> transitions,
+                                          std::span<const uint32_t> tokens,
+                                          std::span<const uint32_t> conditionMarking,
+                                          StepList& result) {
+  std::vector<uint32_t> work(tokens.begin(), tokens.end());
+  MaximalSubsetsOn(transitions, work, conditionMarking, result);
+}
+
+// ---------------------------------------------------------------- signals
+
+void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
+                                std::vector<uint32_t>& reached) {
+  // inReach_ marks the members of R: the step and the transitions that joined
+  inReach_.resize(net_.TransitionCount(), 0);
+  for (uint32_t t : step) inReach_[t] = 1;
+  auto inR = [&](uint32_t s) { return inReach_[s] != 0; };
+  reached.clear();
+  bool changed = true;
+  while (changed && !candidates.empty()) {
+    changed = false;
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const uint32_t t = candidates[i];
+      auto sources = net_.Sources(t);
+      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(), inR)
+                                             : std::any_of(sources.begin(), sources.end(), inR);
+      if (joins) {
+        inReach_[t] = 1;
+        reached.push_back(t);
+        changed = true;
+      } else {
+        candidates[keep++] = t;
+      }
+    }
+    candidates.resize(keep);
+  }
+  for (uint32_t t : step) inReach_[t] = 0;
+  for (uint32_t t : reached) inReach_[t] = 0;
+  std::sort(reached.begin(), reached.end());
+}
+
+bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
+                               std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                               StepList& extensions) {
+  Scratch& scratch = *scratchBuffers_;
+  // F: everything the step's transitions signal, directly or not
+  forcedCandidates_.clear();
+  NextStamp();
+  for (uint32_t t : step) {
+    for (uint32_t f : SignalClosure(t)) {
+      if (seen_[f] == stamp_) continue;
+      seen_[f] = stamp_;
+      forcedCandidates_.push_back(f);
+    }
+  }
+  if (forcedCandidates_.empty()) return false;
+  std::sort(forcedCandidates_.begin(), forcedCandidates_.end());
+  for (uint32_t t : step)
+    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
+  std::vector<uint32_t>& passed = scratch.passed;
+  passed.clear();
+  for (uint32_t f : forcedCandidates_)
+    if (HasConcession(f, timed_, delay, reduced_, marking, clocks)) passed.push_back(f);
+  std::vector<uint32_t>& reached = scratch.reached;
+  if (passed.size() != forcedCandidates_.size() && !passed.empty()) {
+    SignalReach(step, passed, reached);
+    passed.swap(reached);
+  }
+  extensions.Clear();
+  if (!passed.empty()) {
+    StepList& subsets = scratch.extSubsets;
+    MaximalSubsetsOn(passed, reduced_, marking, subsets);
+    StepList& reachedSets = scratch.reachedSets;
+    reachedSets.Clear();
+    for (uint32_t i = 0; i < subsets.Size(); ++i) {
+      std::vector<uint32_t>& candidates = scratch.candidates;
+      candidates.assign(subsets[i].begin(), subsets[i].end());
+      SignalReach(step, candidates, reached);
+      reachedSets.Add(reached);
+    }
+    scratch.reachedAlive.assign(reachedSets.Size(), 1);
+    KeepMaximal(reachedSets, scratch.reachedAlive, extensions);
+  }
+  for (uint32_t t : step)
+    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] += arc.weight;
+  return !extensions.Empty();
+}
+
+void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
+                                    std::span<const uint32_t> marking,
+                                    std::span<const uint32_t> clocks) {
+  Scratch& scratch = *scratchBuffers_;
+  reduced_.assign(marking.begin(), marking.end());
+  StepList& blocks = scratch.blocks;  // the new steps, block after block in processing order
+  std::vector<uint32_t>& blockEnds = scratch.blockEnds;
+  StepList& kept = scratch.kept;
+  StepList& extensions = scratch.extensions;
+  std::vector<uint32_t>& merged = scratch.extMerged;
+  blocks.Clear();
+  blockEnds.clear();
+  kept.Clear();
+  for (uint32_t i = 0; i < list.Size(); ++i) {
+    if (!ExtendStep(list[i], delay, marking, clocks, extensions)) {
+      kept.Add(list[i]);
+      continue;
+    }
+    for (uint32_t x = 0; x < extensions.Size(); ++x) {
+      Union(list[i], extensions[x], merged);
+      if (blocks.Words() + merged.size() > listLimit_) throw ListExploded{};
+      blocks.Add(merged);
+    }
+    blockEnds.push_back(blocks.Size());
+  }
+  if (blockEnds.empty()) return;
+  // every block went to the front of the list: the last block comes first
+  StepList& out = scratch.out;
+  out.Clear();
+  for (std::size_t b = blockEnds.size(); b-- > 0;) {
+    const uint32_t from = b == 0 ? 0 : blockEnds[b - 1];
+    for (uint32_t s = from; s < blockEnds[b]; ++s) out.Add(blocks[s]);
+  }
+  for (uint32_t s = 0; s < kept.Size(); ++s) out.Add(kept[s]);
+  std::swap(list, out);
+}
+
+// ---------------------------------------------------------------- enabled steps
+
+// The spontaneous transitions worth testing, ascending: all of them, or,
+// when few places are marked, only those consuming from a marked place and
+// those without pre-places.
+void FiringContext::NextStamp() {
+  if (++stamp_ != 0) return;
+  std::fill(seen_.begin(), seen_.end(), 0);  // the stamps went round
+  stamp_ = 1;
+}
+
+const std::vector<uint32_t>& FiringContext::Candidates(std::span<const uint32_t> marking) {
+  const std::size_t enough = spontaneous_.size() / 4;
+  candidates_.assign(withoutPre_.begin(), withoutPre_.end());
+  NextStamp();
+  const uint32_t* load = marking.data();
+  const uint32_t places = static_cast<uint32_t>(marking.size());
+  for (uint32_t p = 0; p < places; ++p) {
+    if (load[p] == 0) continue;
+    for (uint32_t t : net_.Consumers(p)) {
+      if (seen_[t] == stamp_ || IsForced(t)) continue;
+      seen_[t] = stamp_;
+      candidates_.push_back(t);
+    }
+    if (candidates_.size() > enough) return spontaneous_;
+  }
+  std::sort(candidates_.begin(), candidates_.end());
+  return candidates_;
+}
+
+bool FiringContext::CollectSpontaneous(uint32_t delay, std::span<const uint32_t> marking,
+                                       std::span<const uint32_t> clocks) {
+  collected_.clear();
+  enabledGreedy_.clear();
+  uint32_t highest = 0;
+  for (uint32_t t : Candidates(marking)) {
+    if (!HasConcession(t, timed_, delay, marking, marking, clocks)) continue;
+    if (prioritiesMatter_ && net_.priority[t] > highest) {
+      highest = net_.priority[t];
+      collected_.clear();
+    }
+    if (!prioritiesMatter_ || net_.priority[t] >= highest) collected_.push_back(t);
+    if (greedyInUse_ && isGreedy_[t]) enabledGreedy_.push_back(t);
+  }
+  return !collected_.empty();
+}
+
+void FiringContext::SingleSteps(StepList& result) {
+  const auto& source = enabledGreedy_.empty() ? collected_ : enabledGreedy_;
+  // pushed to the front one by one: descending order
+  for (std::size_t i = source.size(); i-- > 0;) result.Add(source[i]);
+}
+
+namespace {
+
+uint64_t HashSteps(std::span<const uint32_t> step) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t t : step) h = (h ^ t) * 1099511628211ull;
+  return h;
+}
+
+// Open addressing over entries of a list: adds entries from .. to - 1,
+// growing the table to keep it at most half full.
+void IndexSteps(const StepList& list, uint32_t from, uint32_t to, std::vector<uint32_t>& slots) {
+  if (slots.size() < 2 * std::size_t{to} || slots.size() < 16) {
+    std::size_t size = 16;
+    while (size < 4 * std::size_t{to}) size *= 2;
+    slots.assign(size, NoIndex);
+    from = 0;
+  }
+  const std::size_t mask = slots.size() - 1;
+  for (uint32_t i = from; i < to; ++i) {
+    std::size_t s = HashSteps(list[i]) & mask;
+    while (slots[s] != NoIndex) s = (s + 1) & mask;
+    slots[s] = i;
+  }
+}
+
+bool IndexHas(const StepList& list, const std::vector<uint32_t>& slots,
+              std::span<const uint32_t> step) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = HashSteps(step) & mask; slots[s] != NoIndex; s = (s + 1) & mask) {
+    auto other = list[slots[s]];
+    if (std::equal(other.begin(), other.end(), step.begin(), step.end())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& result) {
+  (void)marking;
+  // Steps are pushed to the front of the result; they are appended here in
+  // push order and the list is reversed at the end. A subset equal to a step
+  // taken before its maximal set is skipped; the subsets of one maximal set
+  // differ from each other by construction.
+  earlierSlots_.clear();
+  uint32_t indexed = 0;
+  for (uint32_t m = 0; m < maximal_.Size(); ++m) {
+    auto members = maximal_[m];
+    if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
+    if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
+      continue;
+    const uint32_t before = result.Size();
+    if (before > 0) {
+      IndexSteps(result, indexed, before, earlierSlots_);
+      indexed = before;
+    }
+    auto take = [&] {
+      if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) return;
+      if (before > 0 && IndexHas(result, earlierSlots_, subset_)) return;
+      if (result.Words() + subset_.size() > listLimit_) throw ListExploded{};
+      result.Add(subset_);
+    };
+    if (members.size() < 64) {
+      const uint64_t end = uint64_t{1} << members.size();
+      for (uint64_t c = 1; c < end; ++c) {
+        subset_.clear();
+        for (uint64_t bits = c; bits != 0; bits &= bits - 1)
+          subset_.push_back(members[static_cast<std::size_t>(__builtin_ctzll(bits))]);
+        take();
+      }
+      continue;
+    }
+    // a longer counter in a bit vector: the ones below the lowest zero were
+    // the first members of the subset, and the zero becomes its first member
+    bits_.assign(members.size(), 0);
+    subset_.clear();
+    for (;;) {
+      std::size_t k = 0;
+      while (k < members.size() && bits_[k]) bits_[k++] = 0;
+      if (k == members.size()) break;
+      bits_[k] = 1;
+      subset_.erase(subset_.begin(), subset_.begin() + static_cast<std::ptrdiff_t>(k));
+      subset_.insert(subset_.begin(), members[k]);
+      take();
+    }
+  }
+  result.Reverse();
+}
+
+void FiringContext::Exploded() {
+  dlg_.TermText(" steplist exploded ", false);
+  outOfMemory_ = true;
+  initialised_ = false;
+}
+
+bool FiringContext::StoreResult(const StepList& list, std::vector<StepNumber>& steps) {
+  steps.clear();
+  for (uint32_t i = 0; i < list.Size(); ++i) {
+    auto step = list[i];
+    // single transitions, the steps of rule S, skip the hash
+    StepNumber n = step.size() == 1 ? singleNumber_[step[0]] : 0;
+    if (n == 0) n = steps_.StoreStep(step);
+    if (n != 0 && step.size() == 1) singleNumber_[step[0]] = n;
+    if (n == 0) {
+      dlg_.TermText(" End of Memory", true);
+      dlg_.OutText("$");
+      outOfMemory_ = true;
+      return false;
+    }
+    steps.push_back(n);
+  }
+  if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
+  return true;
+}
+
+void FiringContext::BuildChanges() {
+  takeBegin_.assign(1, 0);
+  giveBegin_.clear();
+  changes_.clear();
+  std::vector<PlaceWeight> gains;
+  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
+    auto pre = net_.Pre(t);
+    auto post = net_.Post(t);
+    gains.clear();
+    // both lists ascend by place: merge them
+    std::size_t i = 0, j = 0;
+    while (i < pre.size() || j < post.size()) {
+      const uint32_t p = j == post.size() || (i < pre.size() && pre[i].place < post[j].place)
+                             ? pre[i].place
+                             : post[j].place;
+      int64_t delta = 0;
+      while (i < pre.size() && pre[i].place == p) delta -= pre[i++].weight;
+      while (j < post.size() && post[j].place == p) delta += post[j++].weight;
+      if (delta < 0) changes_.push_back({p, static_cast<uint32_t>(-delta)});
+      if (delta > 0)
+        gains.push_back({p, static_cast<uint32_t>(std::min<int64_t>(delta, 0xFFFFFFFFll))});
+    }
+    giveBegin_.push_back(static_cast<uint32_t>(changes_.size()));
+    changes_.insert(changes_.end(), gains.begin(), gains.end());
+    takeBegin_.push_back(static_cast<uint32_t>(changes_.size()));
+  }
+}
+
+StepNumber FiringContext::StoreSingle(uint32_t t) {
+  const StepNumber n = steps_.StoreStep(std::span<const uint32_t>(&t, 1));
+  if (n == 0) {
+    dlg_.TermText(" End of Memory", true);
+    dlg_.OutText("$");
+    outOfMemory_ = true;
+    return 0;
+  }
+  singleNumber_[t] = n;
+  return n;
+}
+
+bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
+                                     std::vector<StepNumber>& steps) {
+  const uint32_t* load = marking.data();
+  const PlaceWeight* arcs = net_.preArcs.data();
+  const uint32_t* begin = net_.pre.begin.data();
+  // The steps are listed descending, as they are pushed to the front one by
+  // one. A small net tests all its transitions, each on all its pre-places,
+  // and writes every one of them, keeping only the enabled: no branch on
+  // the outcome of a test.
+  if (net_.TransitionCount() <= SmallNet) {
+    steps.resize(spontaneous_.size());
+    StepNumber* out = steps.data();
+    std::size_t kept = 0;
+    for (std::size_t k = spontaneous_.size(); k-- > 0;) {
+      const uint32_t t = spontaneous_[k];
+      uint32_t enabled = 1;
+      for (uint32_t i = begin[t]; i < begin[t + 1]; ++i)
+        enabled &= static_cast<uint32_t>(load[arcs[i].place] >= arcs[i].weight);
+      StepNumber n = singleNumber_[t];
+      if ((enabled & static_cast<uint32_t>(n == 0)) != 0 && (n = StoreSingle(t)) == 0) return false;
+      out[kept] = n;
+      kept += enabled;
+    }
+    steps.resize(kept);
+  } else {
+    // a large net looks at the consumers of the marked places first, and
+    // most candidates fail: each test stops at the first short place
+    const std::vector<uint32_t>& candidates = Candidates(marking);
+    for (std::size_t k = candidates.size(); k-- > 0;) {
+      const uint32_t t = candidates[k];
+      bool enabled = true;
+      for (uint32_t i = begin[t]; i < begin[t + 1] && enabled; ++i)
+        enabled = load[arcs[i].place] >= arcs[i].weight;
+      if (!enabled) continue;
+      const StepNumber n = singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+      if (n == 0) return false;
+      steps.push_back(n);
+    }
+  }
+  if (sortForDisplay_) std::stable_sort(steps.begin(), steps.end());
+  return true;
+}
+
+bool FiringContext::ComputeEnabledStepsAfter(std::span<const StepNumber> parentSteps,
+                                             StepNumber via, std::span<const uint32_t> marking,
+                                             std::span<const uint32_t> clocks,
+                                             std::vector<StepNumber>& steps, uint32_t& delay) {
+  // the parent's list must be in its fixed descending order
+  if (!initialised_ || !StepsFollowParent() || sortForDisplay_ ||
+      steps_.StepTransitions(via).size() != 1)
+    return ComputeEnabledSteps(marking, clocks, steps, delay);
+  steps.clear();
+  delay = 0;
+  try {
+    // The consumers of the places that the step changed are tested again;
+    // the parent's other transitions keep their outcome. Both lists descend
+    // by transition and are merged, so that new steps are numbered in the
+    // order in which a whole scan meets them.
+    retest_.clear();
+    const uint32_t fired = steps_.StepTransitions(via)[0];
+    for (uint32_t i = takeBegin_[fired]; i < takeBegin_[fired + 1]; ++i)
+      for (uint32_t t : net_.Consumers(changes_[i].place))
+        if (!mark_[t]) {
+          mark_[t] = 1;
+          retest_.push_back(t);
+        }
+    std::sort(retest_.begin(), retest_.end(), std::greater<>());
+    const uint32_t* load = marking.data();
+    const PlaceWeight* arcs = net_.preArcs.data();
+    const uint32_t* begin = net_.pre.begin.data();
+    std::size_t i = 0, j = 0;
+    bool exhausted = false;
+    while (i < parentSteps.size() || j < retest_.size()) {
+      const uint32_t inherited =
+          i < parentSteps.size() ? steps_.StepTransitions(parentSteps[i])[0] : 0;
+      if (j == retest_.size() || (i < parentSteps.size() && inherited > retest_[j])) {
+        steps.push_back(parentSteps[i++]);
+        continue;
+      }
+      if (i < parentSteps.size() && inherited == retest_[j]) ++i;  // tested again
+      const uint32_t t = retest_[j++];
+      mark_[t] = 0;
+      bool enabled = true;
+      for (uint32_t k = begin[t]; k < begin[t + 1] && enabled; ++k)
+        enabled = load[arcs[k].place] >= arcs[k].weight;
+      if (!enabled || exhausted) continue;
+      const StepNumber n = singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+      exhausted = n == 0;
+      steps.push_back(n);
+    }
+    if (exhausted) {
+      initialised_ = false;
+      steps.clear();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    Exploded();
+    initialised_ = false;
+    steps.clear();
+    return false;
+  }
+  return true;
+}
+
+bool FiringContext::ComputeEnabledSteps(std::span<const uint32_t> marking,
+                                        std::span<const uint32_t> clocks,
+                                        std::vector<StepNumber>& steps, uint32_t& delay) {
+  steps.clear();
+  delay = 0;
+  if (!initialised_) return false;
+  if (plainSingle_ && !stubbornRequest_ && !diamondRequest_) {
+    try {
+      if (PlainSingleSteps(marking, steps)) return true;
+    } catch (const std::bad_alloc&) {
+      Exploded();
+    }
+    initialised_ = false;
+    steps.clear();
+    return false;
+  }
+  result_.Clear();
+  try {
+    if (timed_) {
+      delay = EarliestDelayOf(Candidates(marking), marking, clocks);
+      if (delay == InfiniteDelay) return true;
+    }
+    if (stubbornRequest_ && extensions_->StubbornSteps(*this, marking, result_)) {
+      if (!initialised_) return false;
+    } else {
+      if (!initialised_) return false;
+      if (!CollectSpontaneous(delay, marking, clocks)) return true;
+      const bool single = rule_ == 'S' || ((rule_ == 'D' || diamondRequest_) && !sensitive_);
+      if (single) {
+        SingleSteps(result_);
+      } else {
+        maximal_.Clear();
+        reduced_.assign(marking.begin(), marking.end());
+        MaximalSubsetsOn(collected_, reduced_, marking, maximal_);
+        if (allSynchronised_)
+          result_ = maximal_;
+        else
+          AllSubsetSteps(marking, result_);
+        if (options_.UseSynchros()) extensions_->SynchronisationFilter(*this, result_);
+      }
+      if (spontaneous_.size() != net_.TransitionCount())
+        ExtendBySignals(result_, delay, marking, clocks);
+      if (rule_ == 'D') extensions_->DiamondPostFilter(*this, result_);
+    }
+    StoreResult(result_, steps);
+  } catch (const ListExploded&) {
+    Exploded();
+  } catch (const std::bad_alloc&) {
+    result_.Clear();
+    Exploded();
+  }
+  if (outOfMemory_) initialised_ = false;
+  if (!initialised_) steps.clear();
+  return initialised_;
+}
+
+// ---------------------------------------------------------------- firing
+
+void FiringContext::FireStep(StepNumber step, uint32_t delay, std::span<const uint32_t> marking,
+                             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
+                             std::vector<uint32_t>& nextClocks) const {
+  nextMarking.assign(marking.begin(), marking.end());
+  if (timed_)
+    nextClocks.assign(clocks.begin(), clocks.end());
+  else
+    nextClocks.clear();
+  FireStep(step, delay, nextMarking, nextClocks);
+}
+
+void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32_t>& marking,
+                             std::vector<uint32_t>& clocks) const {
+  auto transitions = steps_.StepTransitions(step);
+  if (!timed_) {
+    // an enabled transition holds every token it takes: its net change is
+    // the same as taking and then adding
+    uint32_t* load = marking.data();
+    const PlaceWeight* changes = changes_.data();
+    for (uint32_t t : transitions) {
+      const uint32_t give = giveBegin_[t];
+      for (uint32_t i = takeBegin_[t]; i < give; ++i) load[changes[i].place] -= changes[i].weight;
+      for (uint32_t i = give; i < takeBegin_[t + 1]; ++i)
+        load[changes[i].place] = ClampedSum(load[changes[i].place], changes[i].weight);
+    }
+    return;
+  }
+  for (uint32_t t : transitions) {
+    for (const auto& arc : net_.Pre(t)) marking[arc.place] -= arc.weight;
+    for (const auto& arc : net_.Post(t))
+      marking[arc.place] = ClampedSum(marking[arc.place], arc.weight);
+  }
+  // a place the step touches, or that is empty, starts its clock again;
+  // the others age by the delay, up to their clock stop time
+  const uint32_t places = net_.PlaceCount();
+  for (uint32_t p = 0; p < places; ++p)
+    clocks[p] = marking[p] == 0 ? 0 : std::min(ClampedSum(clocks[p], delay), clockStop_[p]);
+  for (uint32_t t : transitions) {
+    for (const auto& arc : net_.Pre(t)) clocks[arc.place] = 0;
+    for (const auto& arc : net_.Post(t)) clocks[arc.place] = 0;
+  }
+}
+
+// ---------------------------------------------------------------- clocks
+
+uint32_t FiringContext::TransitionDelay(uint32_t t, std::span<const uint32_t> clocks) const {
+  uint64_t d = 0;
+  const uint32_t first = net_.pre.begin[t];
+  const uint32_t last = net_.pre.begin[t + 1];
+  for (uint32_t i = first; i < last; ++i) {
+    const uint64_t clock = clocks[net_.preArcs[i].place];
+    if (clock + d <= net_.preEft[i]) d = net_.preEft[i] - clock;
+  }
+  for (uint32_t i = first; i < last; ++i) {
+    const uint64_t clock = clocks[net_.preArcs[i].place];
+    if (net_.preLft[i] != InfiniteDelay && clock + d > net_.preLft[i]) return InfiniteDelay;
+  }
+  return static_cast<uint32_t>(d);
+}
+
+uint32_t FiringContext::EarliestDelay(std::span<const uint32_t> marking,
+                                      std::span<const uint32_t> clocks) const {
+  return EarliestDelayOf(spontaneous_, marking, clocks);
+}
+
+uint32_t FiringContext::EarliestDelayOf(std::span<const uint32_t> transitions,
+                                        std::span<const uint32_t> marking,
+                                        std::span<const uint32_t> clocks) const {
+  uint32_t earliest = InfiniteDelay;
+  for (uint32_t t : transitions)
+    if (HasConcession(t, false, 0, marking, marking, clocks))
+      earliest = std::min(earliest, TransitionDelay(t, clocks));
+  return earliest;
+}
+
+void FiringContext::ComputeClockStopTimes() {
+  clockStop_.assign(net_.PlaceCount(), 0);
+  for (uint32_t i = 0; i < net_.preArcs.size(); ++i) {
+    const uint32_t lft = net_.preLft[i];
+    const uint32_t stop = lft != InfiniteDelay ? lft + 1 : net_.preEft[i];
+    uint32_t& cst = clockStop_[net_.preArcs[i].place];
+    cst = std::max(cst, stop);
+  }
+  WriteClockStopTimes();
+}
+
+}  // namespace tirm

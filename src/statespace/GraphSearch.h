@@ -1,0 +1,576 @@
+#pragma once
+// The depth-first search that fills the graph store, over any source of
+// steps (the firing context, or a small rule in the tests).
+//
+// The stack holds, per state whose successors are being explored, its
+// StateNumber and a cursor into its arcs: the arcs from the cursor on are its
+// remaining steps, so nothing is copied per state. Each stored state costs
+// one store of its marking and one step computation, each arc one firing and
+// one lookup: the search is linear in states plus arcs at any depth.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "statespace/StateStore.h"
+
+namespace tirm {
+
+// A source of steps. Steps writes the enabled steps of a state and its
+// delay (false: they cannot be computed); Fire writes the successor.
+//   bool Steps(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+//              std::vector<uint32_t>& steps, uint32_t& delay);
+//   void Fire(uint32_t step, uint32_t delay, std::span<const uint32_t> marking,
+//             std::span<const uint32_t> clocks, std::vector<uint32_t>& nextMarking,
+//             std::vector<uint32_t>& nextClocks);
+//   // Optional, without time: the net change of the step's firing (merged,
+//   // see MergeChanges); false when the successor must be fired.
+//   bool StepChanges(uint32_t step, std::vector<EntryChange>& changes);
+//   // Optional: Steps of a state reached over step via from a state whose
+//   // steps were parentSteps, when StepsFollowParent() says that they help.
+//   bool StepsFollowParent();
+//   bool StepsAfter(std::span<const uint32_t> parentSteps, uint32_t via,
+//                   std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+//                   std::vector<uint32_t>& steps, uint32_t& delay);
+//   // A covering by these strictly greater places (dense indices) proves
+//   // unboundedness (forced transitions may not take tokens from them).
+//   bool AcceptCovering(const std::vector<std::size_t>& greater);
+//   // Optional: per place 1 when a covering marking may be strictly larger
+//   // there, 0 when it equals the covered one there (see GrowthBounds.h).
+//   void IncreasablePlaces(std::vector<uint8_t>& increasable);
+
+struct SearchSettings {
+  uint32_t maxDepth = 4294770690u;  // no depth restriction
+  bool timed = false;
+  bool unboundednessTest = false;
+  // Polled between steps: whether the user interrupted, and then whether
+  // the search goes on (it is interrupted all the same). Empty: never.
+  enum class Poll { None, Stop, GoOn };
+  std::function<Poll()> interrupt;
+  // The bad predicate on a new state; empty: no bad predicate.
+  std::function<bool(std::span<const uint32_t>, std::span<const uint32_t>)> isBad;
+  // With a symmetrical reduction: the stored state that is an image of the
+  // successor under some symmetry, 0 if none. Empty: no reduction.
+  std::function<StateNumber(std::span<const uint32_t>, std::span<const uint32_t>)> findSymmetric;
+  // Told the number of stored states now and then, and at the end.
+  std::function<void(uint32_t)> progress;
+  // How many loop rounds pass between two polls of interrupt.
+  uint32_t pollEvery = 1024;
+};
+
+struct SearchOutcome {
+  bool memoryExhausted = false;
+  bool interrupted = false;
+  bool cut = false;
+  bool initialDead = false;
+  bool unboundedFound = false;
+  StateNumber coveringState = 0;
+  StateNumber coveredState = 0;
+  std::vector<std::size_t> greaterPlaces;  // dense indices, ascending
+  uint32_t deadCount = 0;
+  uint32_t badCount = 0;
+  std::vector<StateNumber> badStates;
+};
+
+// The smallest token totals over the stack positions, to find the topmost
+// position below a limit whose total is smaller than a given one.
+class StackTotals {
+ public:
+  void Push(uint64_t total) {
+    if (size_ == leaves_) Grow();
+    Set(size_++, total);
+  }
+  void Pop() { Set(--size_, UINT64_MAX); }
+  std::size_t Size() const { return size_; }
+  uint64_t At(std::size_t i) const { return tree_[leaves_ + i]; }
+  // The highest position below limit whose total is below bound, or npos.
+  static constexpr std::size_t npos = SIZE_MAX;
+  std::size_t FindBelow(std::size_t limit, uint64_t bound) const {
+    if (limit == 0) return npos;
+    // Walk up from the leaf left of limit, then down into the rightmost
+    // subtree that has a total below bound.
+    std::size_t node = leaves_ + limit - 1;
+    if (tree_[node] < bound) return limit - 1;
+    while (node > 1) {
+      if ((node & 1) == 1 && tree_[node - 1] < bound) {
+        node = node - 1;
+        while (node < leaves_) node = tree_[2 * node + 1] < bound ? 2 * node + 1 : 2 * node;
+        return node - leaves_;
+      }
+      node >>= 1;
+    }
+    return npos;
+  }
+
+ private:
+  void Set(std::size_t i, uint64_t v) {
+    std::size_t node = leaves_ + i;
+    tree_[node] = v;
+    for (node >>= 1; node >= 1; node >>= 1)
+      tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+  }
+  void Grow() {
+    std::size_t leaves = leaves_ == 0 ? 64 : 2 * leaves_;
+    std::vector<uint64_t> tree(2 * leaves, UINT64_MAX);
+    for (std::size_t i = 0; i < size_; ++i) tree[leaves + i] = tree_[leaves_ + i];
+    for (std::size_t node = leaves - 1; node >= 1; --node)
+      tree[node] = std::min(tree[2 * node], tree[2 * node + 1]);
+    tree_ = std::move(tree);
+    leaves_ = leaves;
+  }
+
+  std::vector<uint64_t> tree_;
+  std::size_t leaves_ = 0;
+  std::size_t size_ = 0;
+};
+
+template <typename Source>
+class GraphSearch {
+ public:
+  GraphSearch(Source& source, GraphStore& store, const SearchSettings& settings)
+      : source_(source), store_(store), settings_(settings) {}
+
+  // The initial state is given; the store has been initialised.
+  SearchOutcome Run(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
+    try {
+      if (settings_.unboundednessTest) PrepareCoveringTest(marking.size());
+      if (StoreInitial(marking, clocks)) Explore();
+    } catch (const std::bad_alloc&) {
+      store_.ReportMemoryExhausted();
+      out_.memoryExhausted = true;
+    }
+    if (store_.MemoryExhausted()) out_.memoryExhausted = true;
+    if (settings_.progress) settings_.progress(store_.StateCount());
+    return out_;
+  }
+
+ private:
+  struct Entry {
+    StateNumber state;
+    ArcIndex next;  // the next arc to follow
+    ArcIndex end;   // one past its last arc
+  };
+
+  bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
+    current_.assign(marking.begin(), marking.end());
+    next_.resize(marking.size());
+    for (auto& v : ahead_) v.resize(marking.size());
+    currentClocks_.assign(clocks.begin(), clocks.end());
+    MarkingNumber m = 0;
+    ClockNumber c = 0;
+    if (!StoreVectors(current_, currentClocks_, m, c)) return false;
+    uint32_t delay = 0;
+    if (!source_.Steps(current_, currentClocks_, steps_, delay)) return Exhausted();
+    StateNumber s = store_.AddState(m, c, steps_, settings_.timed ? delay : NoDelay);
+    if (s == 0) return Exhausted();
+    Progress();
+    if (steps_.empty()) {
+      out_.initialDead = true;
+      AddDead(s);
+      return false;
+    }
+    Push(s);
+    return true;
+  }
+
+  void Explore() {
+    uint32_t rounds = 0;
+    while (!stack_.empty()) {
+      if (++rounds >= settings_.pollEvery) {
+        rounds = 0;
+        const SearchSettings::Poll poll =
+            settings_.interrupt ? settings_.interrupt() : SearchSettings::Poll::None;
+        if (poll != SearchSettings::Poll::None) out_.interrupted = true;
+        if (poll == SearchSettings::Poll::Stop) return;
+      }
+      Entry& top = stack_.back();
+      if (top.next == top.end) {
+        Pop();
+        continue;
+      }
+      const ArcIndex arc = top.next++;
+      if (!FollowArc(top.state, arc, top.end)) return;
+    }
+  }
+
+  // Fires the arc's step from the top state; false ends the search.
+  bool FollowArc(StateNumber state, ArcIndex arc, ArcIndex end) {
+    const std::size_t k = AheadIndex(state, arc);
+    const std::size_t width = store_.Markings().PackedWords();
+    uint64_t hash = 0;
+    const bool packed =
+        k != NoAhead && aheadPacked_[k] && aheadLayout_[k] == store_.Markings().Layout();
+    // A successor prepared only in packed form under a layout that has
+    // since changed (a field widened for a sibling) is fired again.
+    const bool ready = k != NoAhead && (packed || aheadFired_[k]);
+    if (k != NoAhead) {
+      if (aheadFired_[k]) std::swap(next_, ahead_[k]);
+      if (packed) {
+        if (arcWords_.size() != width) arcWords_.resize(width);
+        std::copy_n(&aheadWords_[k * width], width, arcWords_.data());
+        hash = aheadHash_[k];
+      }
+      aheadArc_[k] = 0;
+      if (arc + Window < end) Prepare(arc + Window);
+    }
+    if (!ready) {
+      EnsureCurrent();
+      const uint32_t delay = settings_.timed ? store_.StateDelay(state) : 0;
+      source_.Fire(store_.ArcOf(arc).step, delay, current_, currentClocks_, next_, nextClocks_);
+    }
+    if (settings_.findSymmetric) {
+      const StateNumber image = settings_.findSymmetric(next_, nextClocks_);
+      if (image != 0) {
+        store_.SetArcTarget(arc, image);
+        return true;
+      }
+    }
+    MarkingNumber m = 0;
+    ClockNumber c = 0;
+    bool isNew = false;
+    if (packed) {
+      m = store_.StorePackedMarking(arcWords_.data(), hash, next_, isNew);
+      if (m == 0) return Exhausted();
+    } else if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) {
+      return false;
+    }
+    if (!isNew) {
+      StateNumber target = store_.FindState(m, c);
+      if (target != 0) {
+        store_.SetArcTarget(arc, target);
+        return true;
+      }
+    }
+    return NewState(arc, m, c, packed ? arcWords_.data() : nullptr);
+  }
+
+  // The successor over arc, marking next_ (packed: its packed form, or
+  // nullptr), is a new state.
+  bool NewState(ArcIndex arc, MarkingNumber m, ClockNumber c, const uint64_t* packed) {
+    const std::size_t depth = stack_.size() + 1;
+    const bool cut = depth > settings_.maxDepth;
+    const bool bad = settings_.isBad && settings_.isBad(next_, nextClocks_);
+    uint32_t delay = settings_.timed ? 0 : NoDelay;
+    steps_.clear();
+    if (!bad && !cut && !SuccessorSteps(arc, delay)) return Exhausted();
+    if (settings_.timed && (bad || cut)) delay = NoDelay;
+    StateNumber s = store_.AddState(m, c, steps_, settings_.timed ? delay : NoDelay);
+    if (s == 0) return Exhausted();
+    Progress();
+    store_.SetArcTarget(arc, s);
+    if (cut) {
+      out_.cut = true;
+      return true;
+    }
+    if (coveringTest_ && Covers(s)) return false;
+    if (!steps_.empty()) {
+      std::swap(current_, next_);
+      std::swap(currentClocks_, nextClocks_);
+      Push(s, packed);
+      return true;
+    }
+    if (bad) {
+      out_.badStates.push_back(s);
+      ++out_.badCount;
+      out_.interrupted = true;
+    } else {
+      AddDead(s);
+    }
+    return true;
+  }
+
+  // The steps of the successor next_ over arc of the top state.
+  bool SuccessorSteps(ArcIndex arc, uint32_t& delay) {
+    if constexpr (requires(std::span<const uint32_t> p) {
+                    source_.StepsAfter(p, 1u, next_, nextClocks_, steps_, delay);
+                  }) {
+      if (source_.StepsFollowParent()) {
+        const Entry& top = stack_.back();
+        parentSteps_.clear();
+        for (ArcIndex a = store_.FirstArc(top.state); a < top.end; ++a)
+          parentSteps_.push_back(store_.ArcOf(a).step);
+        return source_.StepsAfter(parentSteps_, store_.ArcOf(arc).step, next_, nextClocks_, steps_,
+                                  delay);
+      }
+    }
+    return source_.Steps(next_, nextClocks_, steps_, delay);
+  }
+
+  bool StoreVectors(std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
+                    MarkingNumber& m, ClockNumber& c, bool* isNew = nullptr) {
+    bool newMarking = false, newClocks = false;
+    m = store_.StoreMarking(marking, newMarking);
+    if (m == 0) return Exhausted();
+    if (settings_.timed) {
+      c = store_.StoreClocks(clocks, newClocks);
+      if (c == 0) return Exhausted();
+    }
+    if (isNew) *isNew = newMarking || newClocks;
+    return true;
+  }
+
+  // The weak unboundedness test looks only at the places where a covering
+  // marking may be larger than the covered one; it is left out when there
+  // are none.
+  void PrepareCoveringTest(std::size_t places) {
+    if constexpr (requires(std::vector<uint8_t> & m) { source_.IncreasablePlaces(m); }) {
+      source_.IncreasablePlaces(increasable_);
+      if (increasable_.size() != places) increasable_.assign(places, 1);
+      if (std::find(increasable_.begin(), increasable_.end(), 1) == increasable_.end()) return;
+      if (std::find(increasable_.begin(), increasable_.end(), 0) == increasable_.end())
+        increasable_.clear();
+    }
+    coveringTest_ = true;
+  }
+
+  // The weak unboundedness test for the new state s (marking next_): the
+  // topmost stacked state that s covers. A covering marking has more tokens
+  // on the places where it may be larger, so only stacked states with fewer
+  // there are looked at.
+  bool Covers(StateNumber s) {
+    const uint64_t total = Total(next_);
+    for (std::size_t pos = totals_.FindBelow(totals_.Size(), total); pos != StackTotals::npos;
+         pos = totals_.FindBelow(pos, total)) {
+      const StateNumber a = stack_[pos].state;
+      if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) continue;
+      if (!source_.AcceptCovering(greater_)) return false;
+      out_.unboundedFound = true;
+      out_.coveringState = s;
+      out_.coveredState = a;
+      out_.greaterPlaces = greater_;
+      return true;
+    }
+    return false;
+  }
+
+  // The tokens on the places where a covering marking may be larger (all
+  // places when increasable_ is empty).
+  uint64_t Total(std::span<const uint32_t> v) const {
+    uint64_t sum = 0;
+    if (increasable_.empty()) {
+      for (uint32_t x : v) sum += x;
+    } else {
+      for (std::size_t i = 0; i < v.size(); ++i) sum += increasable_[i] ? v[i] : 0;
+    }
+    return sum;
+  }
+
+  // The state whose marking current_ holds (packed: its packed form under
+  // the present layout, or nullptr) becomes the top of the stack; without
+  // time its packed marking goes along, for the way back.
+  void Push(StateNumber s, const uint64_t* packed = nullptr) {
+    const ArcIndex first = store_.FirstArc(s);
+    stack_.push_back({s, first, first + store_.ArcCountOf(s)});
+    if (coveringTest_) totals_.Push(Total(current_));
+    KeepPacked(packed);
+    currentValid_ = true;
+    PrepareFirst(stack_.back());
+  }
+
+  // Back to the parent, with its marking restored.
+  void Pop() {
+    stack_.pop_back();
+    if (coveringTest_) totals_.Pop();
+    currentValid_ = false;
+    aheadState_ = 0;
+    if (stack_.empty()) return;
+    const Entry& top = stack_.back();
+    if (!RestorePacked()) {
+      store_.LoadState(top.state, current_, currentClocks_);
+      currentValid_ = true;
+    }
+    PrepareFirst(top);
+  }
+
+  // current_ holds the top state's marking; after a return to it with its
+  // packed marking at hand it is unpacked only when a step must be fired.
+  void EnsureCurrent() {
+    if (currentValid_) return;
+    if (const uint64_t* top = TopPacked())
+      store_.Markings().Unpack(top, current_);
+    else
+      store_.LoadState(stack_.back().state, current_, currentClocks_);
+    currentValid_ = true;
+  }
+
+  // stackWords_ holds the packed markings of the stack positions from
+  // packedFrom_ on, in layout packedLayout_; a widened field (a new layout)
+  // drops them, and the positions below read theirs again on the way back.
+  void KeepPacked(const uint64_t* packed) {
+    const VectorStore& markings = store_.Markings();
+    if (settings_.timed) return;
+    const std::size_t words = markings.PackedWords();
+    if (packedLayout_ != markings.Layout()) {
+      packedLayout_ = markings.Layout();
+      stackWords_.clear();
+      packedFrom_ = stack_.size() - 1;
+    }
+    const std::size_t at = (stack_.size() - 1 - packedFrom_) * words;
+    stackWords_.resize(at + words);
+    if (packed) {
+      std::copy_n(packed, words, stackWords_.data() + at);
+    } else if (!markings.Pack(current_, stackWords_.data() + at)) {
+      stackWords_.clear();
+      packedFrom_ = stack_.size();
+    }
+  }
+  // After a return the top's packed marking is the last one kept, or, when
+  // a widened field dropped those of the lower positions, it is read from
+  // the store under the present layout and kept from there on.
+  bool RestorePacked() {
+    if (settings_.timed) return false;
+    const VectorStore& markings = store_.Markings();
+    const std::size_t top = stack_.size() - 1;
+    const std::size_t words = markings.PackedWords();
+    if (top < packedFrom_ || packedLayout_ != markings.Layout()) {
+      packedLayout_ = markings.Layout();
+      packedFrom_ = top;
+      stackWords_.resize(words);
+      markings.LoadPacked(store_.MarkingOf(stack_[top].state), stackWords_.data());
+      return true;
+    }
+    stackWords_.resize((top + 1 - packedFrom_) * words);
+    return true;
+  }
+
+  // The successors over the next Window arcs of the top state are fired and
+  // packed ahead of time, each further one as soon as one is taken: their
+  // table slots are in the cache when they are looked up, nothing is fired
+  // or packed twice, and little is prepared in vain when a new state is
+  // pushed.
+  void PrepareFirst(const Entry& e) {
+    aheadState_ = 0;
+    if (settings_.timed) return;
+    aheadState_ = e.state;
+    for (std::size_t k = 0; k < Window; ++k) aheadArc_[k] = 0;
+    for (ArcIndex a = e.next; a < e.end && a < e.next + Window; ++a) Prepare(a);
+  }
+  void Prepare(ArcIndex a) {
+    const std::size_t k = a % Window;
+    const VectorStore& markings = store_.Markings();
+    const std::size_t width = markings.PackedWords();
+    if (aheadWords_.size() < Window * width) aheadWords_.resize(Window * width);
+    const uint32_t step = store_.ArcOf(a).step;
+    aheadLayout_[k] = markings.Layout();
+    aheadArc_[k] = a;
+    // A source that tells a step's net change lets the successor be worked
+    // out on its parent's packed marking; it is unpacked only when it is new.
+    // A symmetrical reduction looks at every successor, so it is fired.
+    if constexpr (requires(std::vector<EntryChange> c) { source_.StepChanges(step, c); }) {
+      const uint64_t* top = settings_.findSymmetric ? nullptr : TopPacked();
+      std::span<const VectorStore::FieldChange> changes;
+      if (top && FieldChanges(step, changes) &&
+          markings.ChangeAndPrefetch(top, changes, &aheadWords_[k * width], aheadHash_[k])) {
+        aheadPacked_[k] = true;
+        aheadFired_[k] = false;
+        return;
+      }
+    }
+    EnsureCurrent();
+    source_.Fire(step, 0, current_, currentClocks_, ahead_[k], aheadClocks_);
+    aheadFired_[k] = true;
+    aheadPacked_[k] = markings.PackAndPrefetch(ahead_[k], &aheadWords_[k * width], aheadHash_[k]);
+  }
+
+  // The step's changes of the packed words under the present layout, worked
+  // out once per step and layout; false when the step must be fired.
+  bool FieldChanges(uint32_t step, std::span<const VectorStore::FieldChange>& changes) {
+    const VectorStore& markings = store_.Markings();
+    if (fieldsLayout_ != markings.Layout()) {
+      stepFields_.clear();
+      fieldChanges_.clear();
+      fieldsLayout_ = markings.Layout();
+    }
+    if (step >= stepFields_.size()) stepFields_.resize(std::size_t{step} + 1);
+    StepFields& f = stepFields_[step];
+    if (!f.known) {
+      f.known = true;
+      f.first = fieldChanges_.size();
+      f.packed = source_.StepChanges(step, entryChanges_) &&
+                 markings.CompileChanges(entryChanges_, fieldChanges_);
+      f.count = fieldChanges_.size() - f.first;
+    }
+    changes = {fieldChanges_.data() + f.first, f.count};
+    return f.packed;
+  }
+
+  // The packed marking of the top state, or nullptr.
+  const uint64_t* TopPacked() const {
+    const VectorStore& markings = store_.Markings();
+    const std::size_t words = markings.PackedWords();
+    if (settings_.timed || stack_.empty() || packedLayout_ != markings.Layout() ||
+        stack_.size() - 1 < packedFrom_ ||
+        stackWords_.size() != (stack_.size() - packedFrom_) * words)
+      return nullptr;
+    return stackWords_.data() + stackWords_.size() - words;
+  }
+
+  // Where the successor over arc lies among the prepared ones, or NoAhead.
+  static constexpr std::size_t NoAhead = SIZE_MAX;
+  std::size_t AheadIndex(StateNumber state, ArcIndex arc) const {
+    const std::size_t k = arc % Window;
+    return aheadState_ == state && aheadArc_[k] == arc ? k : NoAhead;
+  }
+
+  void AddDead(StateNumber s) {
+    store_.AddDeadState(s);
+    ++out_.deadCount;
+  }
+
+  bool Exhausted() {
+    store_.ReportMemoryExhausted();
+    out_.memoryExhausted = true;
+    return false;
+  }
+
+  void Progress() {
+    if (settings_.progress && (store_.StateCount() & 4095) == 0)
+      settings_.progress(store_.StateCount());
+  }
+
+  Source& source_;
+  GraphStore& store_;
+  const SearchSettings& settings_;
+  SearchOutcome out_;
+  std::vector<Entry> stack_;
+  StackTotals totals_;
+  std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
+  std::vector<uint64_t> stackWords_;
+  std::size_t packedFrom_ = 0;
+  uint32_t packedLayout_ = UINT32_MAX;
+  // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:
+  // none), fired and packed under layout aheadLayout_[k]; arc a goes to
+  // a % Window, its packed words at k times the words of that layout.
+  static constexpr std::size_t Window = 3;
+  std::vector<std::vector<uint32_t>> ahead_ = std::vector<std::vector<uint32_t>>(Window);
+  std::vector<uint64_t> aheadWords_;
+  std::vector<uint64_t> arcWords_;  // the packed successor being followed
+  uint64_t aheadHash_[Window] = {};
+  bool aheadPacked_[Window] = {};
+  bool aheadFired_[Window] = {};  // ahead_[k] holds the successor
+  ArcIndex aheadArc_[Window] = {};
+  uint32_t aheadLayout_[Window] = {};
+  StateNumber aheadState_ = 0;
+  // Per step its changes of the packed words (fieldChanges_ from first on,
+  // count of them) under layout fieldsLayout_, once known.
+  struct StepFields {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool known = false;
+    bool packed = false;  // false: fired
+  };
+  std::vector<StepFields> stepFields_;
+  std::vector<VectorStore::FieldChange> fieldChanges_;
+  std::vector<EntryChange> entryChanges_;
+  uint32_t fieldsLayout_ = UINT32_MAX;
+  std::vector<uint32_t> steps_, parentSteps_;
+  std::vector<std::size_t> greater_;
+  bool currentValid_ = false;
+  bool coveringTest_ = false;
+  std::vector<uint8_t> increasable_;  // per place; empty: every place
+};
+
+}  // namespace tirm
