@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Session.h"
-#include "analysis/AnalysisMenu.h"
+#include "analysis/ElementaryProperties.h"
 
 namespace tirm {
 namespace {

@@ -1,50 +1,23 @@
-// The firing rule: preparation of the context, concession, maximal enabled
-// subsets, signals, the enabled steps of a state and the firing of a step.
+// The firing rule: concession, maximal enabled subsets, the enabled steps of
+// a state and the firing of a step. The context's preparation, the signal
+// extension and the clocks have files of their own.
 #include "firing/StepRule.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
+#include "firing/StepWork.h"
 #include "netio/Options.h"
 #include "shell/Dialogue.h"
 
 namespace tirm {
 
+using namespace steps;
+
 namespace {
 
 constexpr std::size_t DefaultListLimit = std::size_t{1} << 24;
-
-// Thrown inside the step computation when a list would outgrow its limit;
-// caught in ComputeEnabledSteps and turned into " steplist exploded ".
-struct ListExploded {};
-
-bool Meets(std::span<const uint32_t> a, std::span<const uint32_t> b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i == *j) return true;
-    if (*i < *j)
-      ++i;
-    else
-      ++j;
-  }
-  return false;
-}
-
-bool Subset(std::span<const uint32_t> a, std::span<const uint32_t> b) {
-  return std::includes(b.begin(), b.end(), a.begin(), a.end());
-}
-
-void Union(std::span<const uint32_t> a, std::span<const uint32_t> b, std::vector<uint32_t>& out) {
-  out.clear();
-  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-}
-
-uint32_t ClampedSum(uint32_t a, uint32_t b) {
-  const uint64_t sum = uint64_t{a} + b;
-  return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
-}
 
 }  // namespace
 
@@ -101,20 +74,6 @@ void CompiledNet::Finish() {
 
 // ---------------------------------------------------------------- context
 
-// The working lists of the step computation, kept between calls so that a
-// walk of the state space allocates nothing once they have grown.
-struct FiringContext::Scratch {
-  StepList workList, groups, groupSubsets, combined;
-  std::vector<uint8_t> workAlive;
-  std::vector<uint32_t> grown, group, rest, merged;
-  std::vector<std::pair<uint32_t, uint32_t>> byCluster;
-  std::vector<uint32_t> passed, reached, candidates;
-  StepList extSubsets, reachedSets;
-  std::vector<uint8_t> reachedAlive;
-  StepList blocks, kept, extensions, out;
-  std::vector<uint32_t> blockEnds, extMerged;
-};
-
 FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
     : dlg_(dlg),
       options_(options),
@@ -123,257 +82,6 @@ FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
 
 FiringContext::~FiringContext() {
   if (initialised_) ReleaseFiring();
-}
-
-std::span<const uint32_t> FiringContext::SignalClosure(uint32_t t) const {
-  return {closureWords_.data() + closure_.begin[t], closure_.Size(t)};
-}
-
-void FiringContext::PrepareFiring(CompiledNet net) {
-  if (initialised_) return;
-  source_ = nullptr;
-  net_ = std::move(net);
-  Prepare();
-}
-
-void FiringContext::BuildSignalClosure() {
-  const uint32_t count = net_.TransitionCount();
-  // direct successors: s signals t when s is a source of t
-  std::vector<std::vector<uint32_t>> reach(count);
-  for (uint32_t t = 0; t < count; ++t)
-    for (uint32_t s : net_.Sources(t)) reach[s].push_back(t);
-  closure_.begin.assign(1, 0);
-  closureWords_.clear();
-  std::vector<uint8_t> seen(count, 0);
-  std::vector<uint32_t> stack;
-  for (uint32_t j = 0; j < count; ++j) {
-    std::fill(seen.begin(), seen.end(), 0);
-    std::vector<uint32_t> found;
-    stack.assign(reach[j].begin(), reach[j].end());
-    while (!stack.empty()) {
-      const uint32_t t = stack.back();
-      stack.pop_back();
-      if (seen[t]) continue;
-      seen[t] = 1;
-      found.push_back(t);
-      stack.insert(stack.end(), reach[t].begin(), reach[t].end());
-    }
-    std::sort(found.begin(), found.end());
-    closureWords_.insert(closureWords_.end(), found.begin(), found.end());
-    closure_.begin.push_back(static_cast<uint32_t>(closureWords_.size()));
-  }
-}
-
-bool FiringContext::PrepareTransitions() {
-  bool warned = false;
-  hasConditionPlaces_ = !net_.condArcs.empty();
-  spontaneous_.clear();
-  isGreedy_.assign(net_.TransitionCount(), 0);
-  std::vector<uint32_t> greedyList;
-  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
-    if (IsForced(t)) {
-      auto closure = SignalClosure(t);
-      if (!warned && std::binary_search(closure.begin(), closure.end(), t)) {
-        dlg_.BothText("Warning: There is a signal circuit!", true);
-        warned = true;
-      }
-      continue;
-    }
-    spontaneous_.push_back(t);
-    if (options_.greediness && net_.greedy[t]) {
-      greedyList.push_back(t);
-      isGreedy_[t] = 1;
-    }
-  }
-  greedyInUse_ = !greedyList.empty();
-  if (spontaneous_.empty()) {
-    dlg_.TermText(" No spontaneous transition found!", true);
-    return false;
-  }
-  if (options_.greediness && (greedyList.empty() || greedyList == spontaneous_)) {
-    dlg_.BothText("Greediness of transitions can be ignored.", true);
-    greedyInUse_ = false;
-    std::fill(isGreedy_.begin(), isGreedy_.end(), 0);
-  }
-  return true;
-}
-
-void FiringContext::PreparePriorities() {
-  prioritiesMatter_ = false;
-  if (!options_.priorities || options_.greediness) return;
-  const uint32_t first = net_.priority[spontaneous_.front()];
-  const bool differ = std::any_of(spontaneous_.begin(), spontaneous_.end(),
-                                  [&](uint32_t t) { return net_.priority[t] != first; });
-  if (!differ) {
-    dlg_.BothText("Priorities of transitions can be ignored.", true);
-    return;
-  }
-  prioritiesMatter_ = true;
-  std::vector<uint32_t> reset;
-  for (uint32_t t = 0; t < net_.TransitionCount(); ++t) {
-    if (IsForced(t) && net_.priority[t] != 0) {
-      net_.priority[t] = 0;
-      reset.push_back(t);
-    }
-  }
-  if (reset.empty()) return;
-  ResetForcedPriorities(reset);
-  dlg_.TermText("Priorities of forced transitions will be ignored (set to 0):", false);
-  WriteTransitionSet(reset);
-}
-
-void FiringContext::BuildConflictClusters() {
-  // Clusters are the transitions joined by shared pre-places; merging later
-  // clusters into earlier ones keeps each at the place of its lowest member.
-  const uint32_t count = net_.TransitionCount();
-  std::vector<uint32_t> parent(count);
-  for (uint32_t t = 0; t < count; ++t) parent[t] = t;
-  auto root = [&](uint32_t t) {
-    while (parent[t] != t) t = parent[t] = parent[parent[t]];
-    return t;
-  };
-  for (uint32_t p = 0; p < net_.PlaceCount(); ++p) {
-    auto users = net_.Consumers(p);
-    for (std::size_t i = 1; i < users.size(); ++i) {
-      const uint32_t a = root(users[0]);
-      const uint32_t b = root(users[i]);
-      if (a != b) parent[std::max(a, b)] = std::min(a, b);
-    }
-  }
-  clusterOf_.assign(count, 0);
-  std::vector<uint32_t> order(count, NoIndex);
-  uint32_t clusters = 0;
-  for (uint32_t t = 0; t < count; ++t) {
-    const uint32_t r = root(t);
-    if (order[r] == NoIndex) order[r] = clusters++;
-    clusterOf_[t] = order[r];
-  }
-  std::vector<std::vector<uint32_t>> members(clusters);
-  for (uint32_t t = 0; t < count; ++t) members[clusterOf_[t]].push_back(t);
-  clusters_.Clear();
-  for (const auto& m : members) clusters_.Add(m);
-}
-
-void FiringContext::PrepareDiamonds() {
-  sensitive_ = true;
-  if (rule_ == 'S' || options_.synchros || timed_ || options_.priorities) {
-    diamondRequest_ = false;
-    return;
-  }
-  const bool forced = spontaneous_.size() != net_.TransitionCount();
-  if (!greedyInUse_ && !forced && !hasConditionPlaces_) {
-    dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
-    sensitive_ = false;
-    return;
-  }
-  if ((rule_ == 'D' || diamondRequest_) && extensions_->HasDiamondTables()) {
-    dlg_.TermText("Initializing diamond reduction...", false);
-    const bool sensitive = extensions_->PrepareDiamonds(*this);
-    dlg_.TermText("done.", true);
-    sensitive_ = greedyInUse_ || sensitive;
-    if (!sensitive_)
-      dlg_.BothText("The net is not sensitive to simultaneous execution of steps.", true);
-  }
-}
-
-bool FiringContext::Prepare() {
-  outOfMemory_ = false;
-  timed_ = options_.arcTimed;
-  rule_ = options_.EffectiveRule();
-  try {
-    if (net_.TransitionCount() == 0) {
-      dlg_.TermText("No space for firing.", true);
-      outOfMemory_ = true;
-      return false;
-    }
-    BuildSignalClosure();
-    if (!PrepareTransitions()) {
-      outOfMemory_ = true;
-      ReleaseFiring();
-      return false;
-    }
-    if (hasConditionPlaces_) ComputeConditionBag(net_.marking);
-    PreparePriorities();
-    BuildConflictClusters();
-    if (timed_) PrepareTimes();
-    SaveInitialMarking();
-    steps_.SetLabels(net_.transitionLabels);
-    singleNumber_.assign(net_.TransitionCount(), 0);
-    seen_.assign(net_.TransitionCount(), 0);
-    mark_.assign(net_.TransitionCount(), 0);
-    stamp_ = 0;
-    withoutPre_.clear();
-    for (uint32_t t : spontaneous_)
-      if (net_.pre.Size(t) == 0) withoutPre_.push_back(t);
-    steps_.SetColoured(options_.Coloured());
-    BuildChanges();
-    plainSingle_ = rule_ == 'S' && !timed_ && !greedyInUse_ && !prioritiesMatter_ &&
-                   net_.condArcs.empty() && spontaneous_.size() == net_.TransitionCount() &&
-                   !options_.UseSynchros();
-    initialised_ = true;
-    allSynchronised_ = false;
-    if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);
-    PrepareDiamonds();
-  } catch (const std::bad_alloc&) {
-    dlg_.TermText("No space for firing.", true);
-    outOfMemory_ = true;
-    ReleaseFiring();
-    return false;
-  }
-  return true;
-}
-
-void FiringContext::ReleaseFiring() {
-  if (!savedMarking_.empty() || initialised_) RestoreInitialMarking();
-  extensions_->ReleaseTables(*this);
-  steps_.ResetStepStore();
-  singleNumber_.clear();
-  initialised_ = false;
-  greedyInUse_ = false;
-  prioritiesMatter_ = false;
-  allSynchronised_ = false;
-  sensitive_ = true;
-  spontaneous_.clear();
-  clusters_.Clear();
-  conditionBag_.clear();
-  savedMarking_.clear();
-  savedClocks_.clear();
-  enteredClocks_.clear();
-  source_ = nullptr;
-  placeNodes_.clear();
-  transitionNodes_.clear();
-}
-
-// ---------------------------------------------------------------- state
-
-void FiringContext::SaveInitialMarking() {
-  // The clock positions the net came with are given back as they were; an
-  // empty place plays with clock 0.
-  enteredClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
-  if (timed_) {
-    for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
-      if (net_.marking[p] == 0) net_.clocks[p] = 0;
-    WriteStateToNet(net_.marking, net_.clocks);
-  }
-  savedMarking_ = net_.marking;
-  savedClocks_ = timed_ ? net_.clocks : std::vector<uint32_t>{};
-}
-
-void FiringContext::RestoreInitialMarking() {
-  if (savedMarking_.size() != net_.PlaceCount()) return;
-  net_.marking = savedMarking_;
-  if (timed_ && enteredClocks_.size() == net_.PlaceCount()) net_.clocks = enteredClocks_;
-  WriteStateToNet(net_.marking,
-                  timed_ ? std::span<const uint32_t>(net_.clocks) : std::span<const uint32_t>());
-}
-
-void FiringContext::ComputeConditionBag(std::span<const uint32_t> marking) {
-  conditionBag_.clear();
-  if (!hasConditionPlaces_) return;
-  std::vector<uint8_t> isCondition(net_.PlaceCount(), 0);
-  for (const auto& arc : net_.condArcs) isCondition[arc.place] = 1;
-  for (uint32_t p = 0; p < net_.PlaceCount(); ++p)
-    if (isCondition[p] && marking[p] != 0) conditionBag_.push_back({p, marking[p]});
 }
 
 // ---------------------------------------------------------------- concession
@@ -432,12 +140,7 @@ bool FiringContext::JointlyEnabled(std::span<const uint32_t> transitions,
 
 // ---------------------------------------------------------------- maximal subsets
 
-namespace {
-
-// Empties every entry contained in another: for each live entry E in order
-// and each later live F, E inside F empties E, else F inside E empties F.
-// Returns the live entries in order (an emptied equal set is the earlier one).
-void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& out) {
+void steps::KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& out) {
   const uint32_t n = list.Size();
   for (uint32_t e = 0; e < n; ++e) {
     if (!alive[e]) continue;
@@ -453,8 +156,6 @@ void KeepMaximal(const StepList& list, std::vector<uint8_t>& alive, StepList& ou
   for (uint32_t e = 0; e < n; ++e)
     if (alive[e] && !list[e].empty()) out.Add(list[e]);
 }
-
-}  // namespace
 
 void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<uint32_t>& work,
                                  std::span<const uint32_t> conditionMarking, StepList& result) {
@@ -555,123 +256,6 @@ void FiringContext::MaximalEnabledSubsets(std::span<const uint32_t> transitions,
                                           StepList& result) {
   std::vector<uint32_t> work(tokens.begin(), tokens.end());
   MaximalSubsetsOn(transitions, work, conditionMarking, result);
-}
-
-// ---------------------------------------------------------------- signals
-
-void FiringContext::SignalReach(std::span<const uint32_t> step, std::vector<uint32_t>& candidates,
-                                std::vector<uint32_t>& reached) {
-  // inReach_ marks the members of R: the step and the transitions that joined
-  inReach_.resize(net_.TransitionCount(), 0);
-  for (uint32_t t : step) inReach_[t] = 1;
-  auto inR = [&](uint32_t s) { return inReach_[s] != 0; };
-  reached.clear();
-  bool changed = true;
-  while (changed && !candidates.empty()) {
-    changed = false;
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      const uint32_t t = candidates[i];
-      auto sources = net_.Sources(t);
-      const bool joins = net_.conjunction[t] ? std::all_of(sources.begin(), sources.end(), inR)
-                                             : std::any_of(sources.begin(), sources.end(), inR);
-      if (joins) {
-        inReach_[t] = 1;
-        reached.push_back(t);
-        changed = true;
-      } else {
-        candidates[keep++] = t;
-      }
-    }
-    candidates.resize(keep);
-  }
-  for (uint32_t t : step) inReach_[t] = 0;
-  for (uint32_t t : reached) inReach_[t] = 0;
-  std::sort(reached.begin(), reached.end());
-}
-
-bool FiringContext::ExtendStep(std::span<const uint32_t> step, uint32_t delay,
-                               std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
-                               StepList& extensions) {
-  Scratch& scratch = *scratchBuffers_;
-  // F: everything the step's transitions signal, directly or not
-  forcedCandidates_.clear();
-  NextStamp();
-  for (uint32_t t : step) {
-    for (uint32_t f : SignalClosure(t)) {
-      if (seen_[f] == stamp_) continue;
-      seen_[f] = stamp_;
-      forcedCandidates_.push_back(f);
-    }
-  }
-  if (forcedCandidates_.empty()) return false;
-  std::sort(forcedCandidates_.begin(), forcedCandidates_.end());
-  for (uint32_t t : step)
-    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] -= arc.weight;
-  std::vector<uint32_t>& passed = scratch.passed;
-  passed.clear();
-  for (uint32_t f : forcedCandidates_)
-    if (HasConcession(f, timed_, delay, reduced_, marking, clocks)) passed.push_back(f);
-  std::vector<uint32_t>& reached = scratch.reached;
-  if (passed.size() != forcedCandidates_.size() && !passed.empty()) {
-    SignalReach(step, passed, reached);
-    passed.swap(reached);
-  }
-  extensions.Clear();
-  if (!passed.empty()) {
-    StepList& subsets = scratch.extSubsets;
-    MaximalSubsetsOn(passed, reduced_, marking, subsets);
-    StepList& reachedSets = scratch.reachedSets;
-    reachedSets.Clear();
-    for (uint32_t i = 0; i < subsets.Size(); ++i) {
-      std::vector<uint32_t>& candidates = scratch.candidates;
-      candidates.assign(subsets[i].begin(), subsets[i].end());
-      SignalReach(step, candidates, reached);
-      reachedSets.Add(reached);
-    }
-    scratch.reachedAlive.assign(reachedSets.Size(), 1);
-    KeepMaximal(reachedSets, scratch.reachedAlive, extensions);
-  }
-  for (uint32_t t : step)
-    for (const auto& arc : net_.Pre(t)) reduced_[arc.place] += arc.weight;
-  return !extensions.Empty();
-}
-
-void FiringContext::ExtendBySignals(StepList& list, uint32_t delay,
-                                    std::span<const uint32_t> marking,
-                                    std::span<const uint32_t> clocks) {
-  Scratch& scratch = *scratchBuffers_;
-  reduced_.assign(marking.begin(), marking.end());
-  StepList& blocks = scratch.blocks;  // the new steps, block after block in processing order
-  std::vector<uint32_t>& blockEnds = scratch.blockEnds;
-  StepList& kept = scratch.kept;
-  StepList& extensions = scratch.extensions;
-  std::vector<uint32_t>& merged = scratch.extMerged;
-  blocks.Clear();
-  blockEnds.clear();
-  kept.Clear();
-  for (uint32_t i = 0; i < list.Size(); ++i) {
-    if (!ExtendStep(list[i], delay, marking, clocks, extensions)) {
-      kept.Add(list[i]);
-      continue;
-    }
-    for (uint32_t x = 0; x < extensions.Size(); ++x) {
-      Union(list[i], extensions[x], merged);
-      if (blocks.Words() + merged.size() > listLimit_) throw ListExploded{};
-      blocks.Add(merged);
-    }
-    blockEnds.push_back(blocks.Size());
-  }
-  if (blockEnds.empty()) return;
-  // every block went to the front of the list: the last block comes first
-  StepList& out = scratch.out;
-  out.Clear();
-  for (std::size_t b = blockEnds.size(); b-- > 0;) {
-    const uint32_t from = b == 0 ? 0 : blockEnds[b - 1];
-    for (uint32_t s = from; s < blockEnds[b]; ++s) out.Add(blocks[s]);
-  }
-  for (uint32_t s = 0; s < kept.Size(); ++s) out.Add(kept[s]);
-  std::swap(list, out);
 }
 
 // ---------------------------------------------------------------- enabled steps
@@ -1084,49 +668,6 @@ void FiringContext::FireStep(StepNumber step, uint32_t delay, std::vector<uint32
     for (const auto& arc : net_.Pre(t)) clocks[arc.place] = 0;
     for (const auto& arc : net_.Post(t)) clocks[arc.place] = 0;
   }
-}
-
-// ---------------------------------------------------------------- clocks
-
-uint32_t FiringContext::TransitionDelay(uint32_t t, std::span<const uint32_t> clocks) const {
-  uint64_t d = 0;
-  const uint32_t first = net_.pre.begin[t];
-  const uint32_t last = net_.pre.begin[t + 1];
-  for (uint32_t i = first; i < last; ++i) {
-    const uint64_t clock = clocks[net_.preArcs[i].place];
-    if (clock + d <= net_.preEft[i]) d = net_.preEft[i] - clock;
-  }
-  for (uint32_t i = first; i < last; ++i) {
-    const uint64_t clock = clocks[net_.preArcs[i].place];
-    if (net_.preLft[i] != InfiniteDelay && clock + d > net_.preLft[i]) return InfiniteDelay;
-  }
-  return static_cast<uint32_t>(d);
-}
-
-uint32_t FiringContext::EarliestDelay(std::span<const uint32_t> marking,
-                                      std::span<const uint32_t> clocks) const {
-  return EarliestDelayOf(spontaneous_, marking, clocks);
-}
-
-uint32_t FiringContext::EarliestDelayOf(std::span<const uint32_t> transitions,
-                                        std::span<const uint32_t> marking,
-                                        std::span<const uint32_t> clocks) const {
-  uint32_t earliest = InfiniteDelay;
-  for (uint32_t t : transitions)
-    if (HasConcession(t, false, 0, marking, marking, clocks))
-      earliest = std::min(earliest, TransitionDelay(t, clocks));
-  return earliest;
-}
-
-void FiringContext::ComputeClockStopTimes() {
-  clockStop_.assign(net_.PlaceCount(), 0);
-  for (uint32_t i = 0; i < net_.preArcs.size(); ++i) {
-    const uint32_t lft = net_.preLft[i];
-    const uint32_t stop = lft != InfiniteDelay ? lft + 1 : net_.preEft[i];
-    uint32_t& cst = clockStop_[net_.preArcs[i].place];
-    cst = std::max(cst, stop);
-  }
-  WriteClockStopTimes();
 }
 
 }  // namespace tirm

@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t MaxColours = 10000;
 constexpr uint32_t MaxMultiplicity = 65535;
 
-// The end of an input file (0) leaves a dialogue as Q does, so that no
-// question is repeated for ever.
-bool IsKey(char c, char upper) {
-  return UpperLetter(c) == upper || (upper == 'Q' && c == 0);
-}
-
 void ShowNumberDefault(Dialogue& dlg, uint32_t value) {
   dlg.TermNumber(value, 5);
   for (int i = 0; i < 5; ++i) dlg.TermChar(8);

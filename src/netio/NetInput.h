@@ -16,6 +16,17 @@ class Net;
 struct Node;
 struct Aggregate;
 
+// "place nr. " or "transition nr. ".
+const char* KindPrompt(bool isPlace);
+
+// Whether key c answers upper; the end of an input file (0) answers Q, so
+// that no question is repeated for ever.
+bool IsKey(char c, char upper);
+
+// The next node of a kind with a number above after (or the first node for
+// NoNode), or null.
+Node* NextNode(Net& net, bool isPlace, uint32_t after);
+
 // Colour index returned by AskNode when the user answered A: all colours.
 inline constexpr uint32_t AllColours = 0xFFFFFFFFu;
 

@@ -1,6 +1,6 @@
 // The elementary structural properties and the static conflicts on small
 // nets whose lists and properties are worked out by hand.
-#include "analysis/AnalysisMenu.h"
+#include "analysis/ElementaryProperties.h"
 
 #include <gtest/gtest.h>
 
