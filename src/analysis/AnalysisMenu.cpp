@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "analysis/AnalysisGraph.h"
 #include "analysis/ElementaryProperties.h"
+#include "analysis/Invariants.h"
 
 namespace tirm {
 
@@ -85,6 +86,9 @@ void RunChoice(Session& session, char key) {
   switch (key) {
     case 'R':
       AnalysisReachabilityGraph(session);
+      break;
+    case 'I':
+      InvariantsMenu(session);
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,

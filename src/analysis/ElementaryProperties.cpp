@@ -25,8 +25,8 @@ std::string Plural(const Session& session, std::string_view kind, std::string_vi
 // Node numbers in lists take three columns, as in the graph report.
 constexpr uint32_t kListWidth = 3;
 
-// The nodes of the set with the names the name options ask for, then the
-// line end.
+}  // namespace
+
 void WriteNodeList(Session& session, bool isPlace, const NodeSet& set) {
   const NetOptions& o = session.options;
   NodeWriteOptions how;
@@ -37,6 +37,8 @@ void WriteNodeList(Session& session, bool isPlace, const NodeSet& set) {
   NodeSetWriteNodes(session.dlg, session.net, how, set, kListWidth, 0);
   session.dlg.OutLn();
 }
+
+namespace {
 
 // A heading such as "The following transitions have no pre-place:" and the
 // list; nothing for an empty set.
@@ -314,7 +316,7 @@ void WriteConflictTransition(Session& session, const Node* t) {
   dlg.OutText("transition");
   if (o.Coloured() && t->aggregate != nullptr) {
     const Aggregate* a = t->aggregate;
-    dlg.OutNumberFit(a->number, 2);
+    dlg.OutNumber(a->number, 2);
     if (o.transitionNames) {
       dlg.OutChar('.');
       dlg.OutText(TrimmedName(a->name));
@@ -327,7 +329,7 @@ void WriteConflictTransition(Session& session, const Node* t) {
     }
     return;
   }
-  dlg.OutNumberFit(t->number, 2);
+  dlg.OutNumber(t->number, 2);
   if (o.transitionNames && t->name[0] != ' ') {
     dlg.OutChar('.');
     dlg.OutText(TrimmedName(t->name));

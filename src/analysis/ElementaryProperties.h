@@ -17,6 +17,10 @@ struct Node;
 void ElementaryProperties(Session& session, bool withOptions, bool askConflicts,
                           bool printConflicts);
 
+// The nodes of the set with the names the name options ask for, then the
+// line end.
+void WriteNodeList(Session& session, bool isPlace, const NodeSet& set);
+
 // Some transition shares a pre-place with another one.
 bool HasStaticConflicts(const Net& net);
 // The transitions that share a pre-place with t, without t itself. The

@@ -335,6 +335,19 @@ TEST(StaticConflicts, NamesFollowTheNameOptions) {
       << text;
 }
 
+// A number that fills the width still gets a blank in front.
+TEST(StaticConflicts, TwoDigitNumbersKeepTheirBlank) {
+  Fixture f;
+  Node* p = f.P(1);
+  f.Arc(p, f.T(22));
+  f.Arc(p, f.T(5));
+  StaticConflicts(f.session, false, true);
+  const std::string text = f.Written();
+  EXPECT_NE(text.find("transition 22 is in conflict with:\n       5,\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("transition 5 is in conflict with:\n      22,\n"), std::string::npos) << text;
+}
+
 TEST(StaticConflicts, DeclinedPrintingIsAskedAgainOnTheNextEntry) {
   Fixture f("NY");
   SharedPrePlace(f);

@@ -1,0 +1,154 @@
+// Whole sessions through the analysis menu's I: the invariant options, the
+// incidence matrix, the basis in its three formats, the coverage and the
+// non-reachability test, in the session report. The expected lines are
+// worked out by hand from the nets in tests/fixtures/structural.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SessionHarness.h"
+
+namespace tirm {
+namespace {
+
+using test::SessionHarness;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The lines from the one that equals first on, as many as expected holds.
+std::vector<std::string> LinesFrom(const std::string& text, const std::string& first,
+                                   std::size_t count) {
+  const std::vector<std::string> all = Lines(text);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i] == first) return {all.begin() + i, all.begin() + std::min(all.size(), i + count)};
+  return {};
+}
+
+void ExpectBlock(const std::string& report, const std::vector<std::string>& expected) {
+  EXPECT_EQ(LinesFrom(report, expected.front(), expected.size()), expected) << report;
+}
+
+SessionHarness WithNet(const std::string& name) {
+  SessionHarness h;
+  h.AddFixture(name + ".pnt", TIRM_FIXTURES "/structural/" + name + ".pnt");
+  return h;
+}
+
+// Main menu A with the net, no change of the name options, the keys, then
+// leave the analysis (the key after the entry answers "Press a key!") and
+// quit, forgetting the net and keeping no commands.
+std::string Analyse(const std::string& net, const std::string& keys) {
+  return "A" + net + "\nN" + keys + "xQQYN";
+}
+
+TEST(InvariantsSession, PlaceInvariantOfASelfLoopCoversTheNet) {
+  SessionHarness h = WithNet("loop");
+  // I, keep the options, matrix to the report, write the invariants to the
+  // report, no other format, no test.
+  ASSERT_EQ(h.Run(Analyse("loop", "INNYNNN")), 0);
+  const std::string report = h.File("SESSION.vrk");
+  ExpectBlock(report, {
+                          "     computation of place-invariants",
+                          "     output of the incidence matrix",
+                          "     output format = complete table",
+                          "Input matrix (transposed incidence matrix):",
+                          "",
+                          "           1",
+                          "~~~~~~~~~~~~",
+                          "   1 |     0",
+                          "",
+                      });
+  ExpectBlock(report, {
+                          "Covering place-invariant:",
+                          "",
+                          "Nr. |  1",
+                          "~~~~~~~~",
+                          "   0|  1 +",
+                          "",
+                          "Place-invariants of net 0.loop:",
+                          "",
+                          "Nr. |  1",
+                          "~~~~~~~~",
+                          "   1|  1 +",
+                          "",
+                      });
+  EXPECT_NE(report.find("The net is covered by semipositive P-invariants."), std::string::npos);
+  EXPECT_EQ(report.find("Covered (bounded) places:"), std::string::npos);
+}
+
+TEST(InvariantsSession, TransitionInvariantsInTheEntryFormats) {
+  SessionHarness h = WithNet("cycle");
+  // Reset options: P (transitions), O (no matrix), F then E; write them,
+  // not to a file; again with the format #; then no more.
+  ASSERT_EQ(h.Run(Analyse("cycle", "IYPOF\nEYNY#NN")), 0);
+  const std::string report = h.File("SESSION.vrk");
+  EXPECT_EQ(report.find("Input matrix"), std::string::npos);
+  EXPECT_NE(report.find("The net is covered by semipositive T-invariants."), std::string::npos);
+  ExpectBlock(report, {
+                          "Covering transition-invariant:",
+                          "",
+                          "Nr. |  1  2",
+                          "~~~~~~~~~~~",
+                          "   0|  1  1 +",
+                          "",
+                          "Transition-invariants of net 0.cycle:",
+                          "   1:  1: 1",
+                          "       2: 1",
+                          "     ",
+                          "Transition-invariants of net 0.cycle:",
+                          "   1:  1.t1: 1",
+                          "       2.t2: 1",
+                          "     ",
+                      });
+}
+
+TEST(InvariantsSession, NonReachabilityTestOfMarkings) {
+  SessionHarness h = WithNet("cycle");
+  // The weighted sum p1 + 2 p2 is 1 initially. First p2 = 2 (sum 4), then
+  // the same marking with p1 = 1, p2 = 0 (the initial marking).
+  ASSERT_EQ(h.Run(Analyse("cycle",
+                          "INNN"
+                          "Y!2\n2\nQN"
+                          "YY1\n1\n2\n0\nQN"
+                          "N")),
+            0);
+  const std::string report = h.File("SESSION.vrk");
+  ExpectBlock(report, {
+                          "Input matrix (transposed incidence matrix):",
+                          "",
+                          "           1  2",
+                          "~~~~~~~~~~~~~~~",
+                          "   1 |    -2  1",
+                          "   2 |     2 -1",
+                          "",
+                      });
+  ExpectBlock(report, {
+                          "Non-reachability test of the marking:",
+                          "  p : 1 2",
+                          "m(p): 0 2",
+                          "The marking is not reachable.",
+                          "Invariant Nr. 1 is not satisfied.",
+                          "Non-reachability test of the marking:",
+                          "  p : 1 2",
+                          "m(p): 1 0",
+                          "No decision possible.",
+                      });
+}
+
+}  // namespace
+}  // namespace tirm
