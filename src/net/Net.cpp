@@ -435,6 +435,11 @@ SignalTable Net::ComputeSignalClosure() const {
   return table;
 }
 
+void AddSignalSource(Node* transition, Node* source) {
+  ListInsert(source, transition->signals);
+  transition->greedy = false;
+}
+
 void SignalClosureRelease(SignalTable& table) {
   table = {};
 }
