@@ -5,12 +5,14 @@
 #include "firing/StepRule.h"
 #include "statespace/GraphMenu.h"
 #include "statespace/ReachabilityGraph.h"
+#include "statespace/SymmetriesGraph.h"
 
 namespace tirm {
 
 void AnalysisReachabilityGraph(Session& session) {
   FiringContext firing(session.dlg, session.options);
   ComputedGraph graph;
+  InstallGraphReductions(session, firing, graph);
   // The graph analysis menu discards the graph when it is left.
   if (ReachabilityGraph(session, firing, graph))
     GraphAnalysisSession(session, firing, graph);

@@ -77,6 +77,8 @@ void CompiledNet::Finish() {
 FiringContext::FiringContext(Dialogue& dlg, const NetOptions& options)
     : dlg_(dlg),
       options_(options),
+      defaultExtensions_(MakeFiringReductions()),
+      extensions_(defaultExtensions_.get()),
       listLimit_(DefaultListLimit),
       scratchBuffers_(std::make_unique<Scratch>()) {}
 
@@ -359,14 +361,21 @@ void FiringContext::AllSubsetSteps(std::span<const uint32_t> marking, StepList& 
   for (uint32_t m = 0; m < maximal_.Size(); ++m) {
     auto members = maximal_[m];
     if (!enabledGreedy_.empty() && !Meets(members, enabledGreedy_)) continue;
-    if ((rule_ == 'D' || diamondRequest_) && extensions_->DiamondSteps(*this, members, result))
+    if ((rule_ == 'D' || diamondRequest_) &&
+        extensions_->DiamondSteps(*this, members, result, result.Size()))
       continue;
     const uint32_t before = result.Size();
     if (before > 0) {
       IndexSteps(result, indexed, before, earlierSlots_);
       indexed = before;
     }
+    uint32_t sincePoll = 0;
     auto take = [&] {
+      // a net whose steps explode can be stopped at the keyboard
+      if (++sincePoll == 1u << 16) {
+        sincePoll = 0;
+        if (dlg_.UserInterrupt()) throw ListExploded{};
+      }
       if (!enabledGreedy_.empty() && !Meets(subset_, enabledGreedy_)) return;
       if (before > 0 && IndexHas(result, earlierSlots_, subset_)) return;
       if (result.Words() + subset_.size() > listLimit_) throw ListExploded{};

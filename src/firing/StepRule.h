@@ -185,8 +185,10 @@ class FiringExtensions {
   virtual bool PrepareDiamonds(FiringContext&) { return true; }
   // Adds the diamond-reduced steps of one maximal enabled subset; false
   // when not handled (all its subsets are then taken).
+  // A step equal to one of the first `earlier` entries of result is not
+  // added again.
   virtual bool DiamondSteps(FiringContext&, std::span<const uint32_t> /*maximal*/,
-                            StepList& /*result*/) {
+                            StepList& /*result*/, uint32_t /*earlier*/) {
     return false;
   }
   virtual void DiamondPostFilter(FiringContext&, StepList&) {}
@@ -199,6 +201,10 @@ class FiringExtensions {
   virtual void ReleaseTables(FiringContext&) {}
 };
 
+// The reductions every firing context carries (stubborn sets, diamonds,
+// synchronisation sets).
+std::unique_ptr<FiringExtensions> MakeFiringReductions();
+
 class FiringContext {
  public:
   FiringContext(Dialogue& dlg, const NetOptions& options);
@@ -208,6 +214,15 @@ class FiringContext {
 
   void SetExtensions(FiringExtensions* ext) { extensions_ = ext; }
   FiringExtensions& Extensions() { return *extensions_; }
+  // The reductions the context was built with, also while others are set.
+  FiringExtensions& OwnExtensions() { return *defaultExtensions_; }
+  // The net whose state the context saves and restores (none for a
+  // compiled net given directly).
+  Net* SourceNet() const { return source_; }
+  // The step computation gives up: FiringInitialised() turns false.
+  void AbandonFiring() { initialised_ = false; }
+  // The enabled greedy transitions of the state last computed.
+  const std::vector<uint32_t>& EnabledGreedy() const { return enabledGreedy_; }
 
   // Compiles the net and prepares the context (does nothing when already
   // initialised); the caller then tests FiringInitialised(). The net's
@@ -375,8 +390,8 @@ class FiringContext {
 
   Dialogue& dlg_;
   const NetOptions& options_;
-  FiringExtensions defaultExtensions_;
-  FiringExtensions* extensions_ = &defaultExtensions_;
+  std::unique_ptr<FiringExtensions> defaultExtensions_;
+  FiringExtensions* extensions_;
   Net* source_ = nullptr;               // the net whose state is saved and restored
   std::vector<Node*> placeNodes_;       // by dense index, while source_ is set
   std::vector<Node*> transitionNodes_;  // by dense index

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "firing/StepRule.h"
+#include "firing/StubbornSetsExtensions.h"
 #include "net/Net.h"
 #include "netio/NetInput.h"
 #include "netio/NodeValues.h"
@@ -51,6 +52,9 @@ class FiringDialogue {
   void WritePlaceTable();
   bool DiamondApplicable() const;
   void ShowDiamondSteps();
+  bool StubbornApplicable();
+  void ShowStubbornSteps(bool construct);
+  bool ExplainStubborn(StepList& list);
 
   Dialogue& dlg_;
   NetOptions& options_;
@@ -79,6 +83,14 @@ void FiringDialogue::WriteKeyHelp() {
   dlg_.TermText("<R>: Reset to the initial state              <B>: Back to the previous state",
                 true);
   dlg_.TermText("<W>: Write the actual marking to a file      <Q>: Quit", true);
+  if (StubbornApplicable()) {
+    dlg_.TermText("<S>: Show the stubborn set used by the stubborn reduced reachability graph",
+                  true);
+    dlg_.TermText("<C>: Show Construction of the stubborn set   <M>: read actual Marking", true);
+    if (options_.EffectiveRule() == 'S')
+      dlg_.TermText("<A>: Toggle the use of Approximation during the stubborn set computation",
+                    true);
+  }
   if (DiamondApplicable()) dlg_.TermText("<D>: Show the Diamond reduced firing list", true);
 }
 
@@ -103,6 +115,57 @@ void FiringDialogue::ShowDiamondSteps() {
   for (StepNumber n : steps)
     firing_.Steps().WriteStep(dlg_, true, options_.transitionNames, options_.transitionColours, n,
                               transitionWidth_);
+}
+
+// The stubborn commands are offered while the reduction can be used for
+// the net and has not broken down.
+bool FiringDialogue::StubbornApplicable() {
+  const StubbornSets& s = StubbornOf(firing_);
+  return StubbornSets::Applicable(options_) && (s.InForce() || s.Requested());
+}
+
+bool FiringDialogue::ExplainStubborn(StepList& list) {
+  FiringReductions& r = ReductionsOf(firing_);
+  bool toFile = false;
+  if (dlg_.AskYesNo("write to a separate file")) {
+    dlg_.TermText("Stubborn construction ");
+    toFile = (dlg_.OpenCategoryFile(false, true, CatGraph) & OutputFileOpen) != 0;
+  }
+  const bool ok =
+      r.stubborn.ExplainSteps(firing_, r.diamonds, marking_, list, options_.transitionNames);
+  if (toFile) dlg_.CloseFiles(false, true);
+  return ok;
+}
+
+void FiringDialogue::ShowStubbornSteps(bool construct) {
+  dlg_.TermLn();
+  dlg_.OutLn();
+  FiringReductions& r = ReductionsOf(firing_);
+  r.stubborn.ClearGoal();
+  StepList list;
+  bool ok = false;
+  if (construct) {
+    dlg_.BothText("Construction of the stubborn set used by the stubborn set method:", true);
+    ok = ExplainStubborn(list);
+    dlg_.TermLn();
+    dlg_.OutLn();
+  } else {
+    ok = r.stubborn.Steps(firing_, r.diamonds, marking_, list);
+  }
+  if (!ok || !r.stubborn.InForce()) return;
+  std::vector<StepNumber> numbers;
+  for (uint32_t i = 0; i < list.Size(); ++i) {
+    const StepNumber n = firing_.Steps().StoreStep(list[i]);
+    if (n != 0) numbers.push_back(n);
+  }
+  std::stable_sort(numbers.begin(), numbers.end());
+  dlg_.BothText("Set of enabled steps used by the stubborn set method:", false);
+  for (StepNumber n : numbers) {
+    firing_.Steps().WriteStep(dlg_, true, options_.transitionNames, options_.transitionColours, n,
+                              transitionWidth_);
+    firing_.Steps().WriteStep(dlg_, false, options_.transitionNames, options_.transitionColours, n,
+                              transitionWidth_);
+  }
 }
 
 void FiringDialogue::Run() {
@@ -212,6 +275,15 @@ void FiringDialogue::ShowSteps() {
 
 void FiringDialogue::WritePrompt() {
   dlg_.TermText("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking");
+  if (StubbornApplicable()) {
+    if (options_.EffectiveRule() == 'S') {
+      dlg_.TermText(" | ");
+      if (StubbornOf(firing_).Approximation()) dlg_.TermText("no ");
+      dlg_.TermText("<a>pprox stubborn");
+    }
+    dlg_.TermLn();
+    dlg_.TermText("<s>tubborn set | <c>onstruct stubborn set");
+  }
   if (DiamondApplicable()) dlg_.TermText(" | <d>iamond reduction");
   dlg_.TermLn();
   dlg_.TermText("step nr >>");
@@ -252,6 +324,16 @@ bool FiringDialogue::HandleInput() {
       break;
     case 'D':
       if (DiamondApplicable()) ShowDiamondSteps();
+      break;
+    case 'S':
+      if (StubbornApplicable()) ShowStubbornSteps(false);
+      break;
+    case 'C':
+      if (StubbornApplicable()) ShowStubbornSteps(true);
+      break;
+    case 'A':
+      if (StubbornApplicable() && options_.EffectiveRule() == 'S')
+        StubbornOf(firing_).ToggleApproximation();
       break;
     default:
       break;

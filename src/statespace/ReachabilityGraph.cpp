@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "firing/Predicates.h"
 #include "firing/StepRule.h"
+#include "firing/StubbornSetsExtensions.h"
 #include "statespace/GraphReport.h"
 #include "statespace/GraphSearch.h"
 #include "statespace/GrowthBounds.h"
@@ -248,9 +249,12 @@ bool ComputeGraph(Session& session, FiringContext& firing, ComputedGraph& graph)
   if (graph.results.graphComputed) DiscardGraph(session, firing, graph);
   Dialogue& dlg = session.dlg;
   WriteHeading(dlg, session.options);
-  // The stubborn reduction's goal mode (none) is set by its module when it
-  // takes part; the diamond reduction is requested from the firing rule.
+  // The reductions are requested from the firing rule; the stubborn sets
+  // search for no goal here.
   firing.SetDiamondRequest(session.options.diamondReduction);
+  firing.SetStubbornRequest(session.options.stubbornReduction);
+  StubbornOf(firing).ClearGoal();
+  ReductionsOf(firing).generatedStates = [&graph] { return graph.store.StateCount(); };
   firing.PrepareFiring(session.net);
   if (!firing.FiringInitialised()) return false;
   Predicate bad;

@@ -114,7 +114,7 @@ replay rule-s $'O\n\nS\n\n\nFminer\nNM!1\n2\n3\n1\nQ\nWx\n\nB\nMx\n\nQQYy'
 # Arc times read from their file, clocks and delays: fire, back, reset, write.
 replay timed $'O\nA\n\n\n\nFtimed\n\nN\n\n1\nBRWt\n\nQQYy'
 # Priorities, then greediness with synchronisation sets, on one net.
-replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nFN\n1\nQQYy'
+replay priorities $'O\n\n\n\n\ny\nFpriority\nN\n\nQO\n\n\nyy\nF!ynN\n1\nQQYy'
 
 # The net kept at quit under a typed name: the Enter ending the name is the
 # last recorded key, replayed as 0, so the replay types it and answers the

@@ -87,7 +87,7 @@ TEST_P(FiringMenuNets, StepsAndStatesAsWorkedOutByHand) {
   h.Run("F" + net + "\n" + c.keys + "QQN");
   EXPECT_EQ(FiringPart(h), c.report);
   const std::string first = std::string("enabled steps:\n") + c.firstSteps +
-                            "<q>uit | <b>ack | <r>eset | <w>rite | <m>arking\n";
+                            "<q>uit | <b>ack | <r>eset | <w>rite | <m>arking";
   EXPECT_NE(h.Terminal().find(first), std::string::npos) << h.Terminal();
 }
 

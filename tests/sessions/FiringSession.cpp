@@ -226,7 +226,8 @@ TEST_F(FiringSessionTest, DiamondReducedListWhenTheTablesExist) {
   for (uint32_t i = 1; i <= 2; ++i) Arc(AddPlace(i, 1), AddTransition(i));
   const std::string report = Play("NDQ");
   EXPECT_NE(terminal.find("<D>: Show the Diamond reduced firing list\n"), std::string::npos);
-  EXPECT_NE(terminal.find("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking | <d>iamond reduction\n"
+  EXPECT_NE(terminal.find("<q>uit | <b>ack | <r>eset | <w>rite | <m>arking\n"
+                          "<s>tubborn set | <c>onstruct stubborn set | <d>iamond reduction\n"
                           "step nr >>"),
             std::string::npos);
   // the net is not sensitive: the single steps {2} and {1}, numbers 2 and 3

@@ -301,11 +301,13 @@ TEST_F(FiringRule, RuleDOnAnInsensitiveNetGivesSingleSteps) {
             std::string::npos);
 }
 
-TEST_F(FiringRule, RuleDOnASensitiveNetKeepsAllStepsUntilDiamondsArePresent) {
+// t1 takes the condition place of t2: t1 disturbs t2, but without a cycle
+// of dependencies the net is not sensitive and rule D fires single steps.
+TEST_F(FiringRule, RuleDOnANetWithoutDependencyCycleGivesSingleSteps) {
   options.firingRule = 'D';
   auto b = Independent({1, 1});
   b.Condition(1, 2);
-  EXPECT_EQ(Enabled(b.Build()), (Steps{{1, 2}, {2}, {1}}));
+  EXPECT_EQ(Enabled(b.Build()), (Steps{{2}, {1}}));
 }
 
 TEST_F(FiringRule, EqualStepsOfTwoStatesShareANumber) {
