@@ -1,6 +1,7 @@
 // Predicates: the terminal dialogue, the predicate file and the evaluation.
 #include "firing/Predicates.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -206,10 +207,14 @@ class PredicateFileReader {
   PredicateFileReader(Dialogue& dlg, const Net& net, const NetOptions& options)
       : dlg_(dlg), net_(net), options_(options), places_(net) {}
 
+  // Conjunctions and atoms are collected in file order and turned round at
+  // the end, which gives the readers' order (each new one in front) in time
+  // linear in the file.
   FileVerdict Read(Predicate& predicate) {
     if (!Header()) return FileVerdict::Wrong;
     char c = dlg_.ReadChar();
     if (c != 'C') return FileVerdict::Wrong;
+    std::vector<PredicateConjunction> read;
     for (;;) {
       PredicateConjunction conjunction;
       if (!ConjunctionNumber(conjunction.number)) return FileVerdict::Wrong;
@@ -219,11 +224,16 @@ class PredicateFileReader {
         if (c != 'm' && c != 't') return FileVerdict::Wrong;
         std::optional<PredicateAtom> atom;
         if (!Atom(c == 't', atom)) return FileVerdict::Wrong;
-        if (atom) conjunction.atoms.insert(conjunction.atoms.begin(), *atom);
+        if (atom) conjunction.atoms.push_back(*atom);
       }
-      predicate.AddConjunctionFront(std::move(conjunction));
-      if (c == '@') return FileVerdict::Read;
+      std::reverse(conjunction.atoms.begin(), conjunction.atoms.end());
+      read.push_back(std::move(conjunction));
+      if (c == '@') break;
     }
+    for (auto it = read.rbegin(); it != read.rend(); ++it) {
+      predicate.AddConjunctionBack(std::move(*it));
+    }
+    return FileVerdict::Read;
   }
 
  private:

@@ -37,13 +37,18 @@ void WriteNetFile(Dialogue& dlg, const Net& net, bool coloured, const NodeSet* p
 bool ReadNet(Dialogue& dlg, Net& net, const NetOptions& options, uint32_t code);
 
 // Reads the net text of the open input (from its first character) into the
-// net, without any dialogue, and leaves the input open. False, with "Wrong
-// file!" on the terminal and the net unchanged, when the text does not begin
-// with 'P'.
+// net, without any dialogue, and leaves the input open. False, with the net
+// unchanged, when the file is refused: "Wrong file!" on the terminal when the
+// text does not begin with 'P' or gives no node at all, NodeNumberRefused on
+// the terminal and the current output when a node number is above 65535.
 bool ReadNetFile(Dialogue& dlg, Net& net, bool coloured);
 
-// Shown (terminal, line ended) for a node number of a net file that no node
-// can have; the entry is dropped rather than put onto another node.
-inline constexpr std::string_view NodeNumberRefused = " node number above 65535 refused";
+// Shown for a net file with a node number that no node can have; the file is
+// refused as a whole rather than read without those entries.
+inline constexpr std::string_view NodeNumberRefused =
+    "Node number above 65535: the net file is refused.";
+
+// A copy of the net: nodes, arcs, conditions, signals and aggregates.
+Net CopyNet(const Net& from);
 
 }  // namespace tirm

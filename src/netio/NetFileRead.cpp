@@ -4,6 +4,7 @@
 // (character 0), so a truncated or garbled file ends the reading cleanly.
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "netio/NetFile.h"
@@ -26,11 +27,14 @@ class NetReader {
  public:
   NetReader(Dialogue& dlg, Net& net, bool coloured) : dlg_(dlg), net_(net), coloured_(coloured) {}
 
+  // True when a node number was refused.
+  bool Refused() const { return refused_; }
+  // True when the file gave at least one node.
+  bool GotNode() const { return gotNode_; }
+
+  // False when the text does not begin with 'P'.
   bool Read() {
-    if (Next() != 'P') {
-      dlg_.TermText("Wrong file!", true);
-      return false;
-    }
+    if (Next() != 'P') return false;
     ReadHeader();
     while (!sectionEnded_) ReadPlaceLine();
     SkipLine();
@@ -77,14 +81,16 @@ class NetReader {
     if (c != 0) Next();
   }
 
-  // A node number that no node can have is refused, never cut to 16 bits.
+  // A node number that no node can have is never cut to 16 bits: the
+  // entry is dropped and the whole file refused afterwards.
   bool Acceptable(uint32_t number) {
     if (Net::ValidNumber(number)) return true;
-    dlg_.TermText(NodeNumberRefused, true);
+    refused_ = true;
     return false;
   }
 
   Node* FindOrCreate(uint32_t number, bool isPlace) {
+    gotNode_ = true;
     Node* node = net_.FindNode(number, isPlace);
     return node != nullptr ? node : net_.NewNode(static_cast<NodeNumber>(number), isPlace);
   }
@@ -179,6 +185,7 @@ class NetReader {
   Node* ReplacePlace(uint32_t number) {
     if (!Acceptable(number)) return nullptr;
     if (Node* old = net_.FindNode(number, true)) net_.DeleteNode(old);
+    gotNode_ = true;
     return net_.NewNode(static_cast<NodeNumber>(number), true);
   }
 
@@ -391,12 +398,97 @@ class NetReader {
   bool coloured_;
   bool sectionEnded_ = false;  // the place lines are over
   bool ended_ = false;         // the input has ended
+  bool refused_ = false;       // a node number above 65535 was met
+  bool gotNode_ = false;       // a node was read
+};
+
+// The net as it was before a read, to be put back when the file is refused.
+// An empty net without aggregates (the usual case) is kept as its name and
+// number only.
+class NetBefore {
+ public:
+  explicit NetBefore(const Net& net) : name_(net.name), number_(net.number) {
+    if (!net.Empty() || net.ColouredPlaceCount() + net.ColouredTransitionCount() > 0) {
+      copy_.emplace(CopyNet(net));
+    }
+  }
+
+  void Restore(Net& net) {
+    if (copy_) {
+      net = std::move(*copy_);
+      return;
+    }
+    net.ClearNetAll();
+    net.name = name_;
+    net.number = number_;
+  }
+
+ private:
+  Name name_;
+  uint32_t number_;
+  std::optional<Net> copy_;
 };
 
 }  // namespace
 
+Net CopyNet(const Net& from) {
+  Net to;
+  to.name = from.name;
+  to.number = from.number;
+  for (bool isPlace : {true, false}) {
+    for (const Node* n : from.Nodes(isPlace)) {
+      Node* copy = to.NewNode(n->number, isPlace);
+      copy->name = n->name;
+      copy->icp = n->icp;
+      copy->marking = n->marking;
+      copy->savedMarking = n->savedMarking;
+      copy->savedIcp = n->savedIcp;
+      copy->priority = n->priority;
+      copy->conjunction = n->conjunction;
+      copy->greedy = n->greedy;
+    }
+  }
+  auto twin = [&](const Node* n) { return to.FindNode(n->number, n->isPlace); };
+  for (const Node* p : from.Places()) {
+    for (const BagCell& c : p->preArcs) to.SetArc(twin(c.node), twin(p), c.count);
+    for (const BagCell& c : p->postArcs) to.SetArc(twin(p), twin(c.node), c.count);
+  }
+  for (const Node* t : from.Transitions()) {
+    Node* copy = twin(t);
+    for (const BagCell& c : t->conditions) BagAdd(copy->conditions, twin(c.node), c.count);
+    for (const Node* s : t->signals) ListInsert(twin(s), copy->signals);
+  }
+  for (bool isPlace : {true, false}) {
+    for (const auto& a : from.Coloured(isPlace)) {
+      auto aggregate = Net::NewAggregate(a->number, a->MemberCount());
+      aggregate->name = a->name;
+      for (uint32_t i = 0; i < a->MemberCount(); ++i) {
+        aggregate->members[i] = a->members[i] != nullptr ? twin(a->members[i]) : nullptr;
+      }
+      Aggregate* inserted = to.InsertAggregate(isPlace, std::move(aggregate));
+      for (Node* member : inserted->members) {
+        if (member != nullptr) member->aggregate = inserted;
+      }
+    }
+  }
+  return to;
+}
+
 bool ReadNetFile(Dialogue& dlg, Net& net, bool coloured) {
-  return NetReader(dlg, net, coloured).Read();
+  NetBefore before(net);
+  NetReader reader(dlg, net, coloured);
+  const bool read = reader.Read();
+  if (read && reader.Refused()) {
+    before.Restore(net);
+    dlg.BothText(NodeNumberRefused, true);
+    return false;
+  }
+  if (!read || !reader.GotNode()) {
+    before.Restore(net);
+    dlg.TermText("Wrong file!", true);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tirm

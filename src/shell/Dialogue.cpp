@@ -119,9 +119,13 @@ int TextFile::NextByte() {
 char TextFile::ReadChar() {
   if (file_ == nullptr || !reading_ || atEnd_) return 0;
   int c = NextByte();
-  // A carriage return is dropped; with a line feed after it the pair is EOL,
-  // otherwise the character after it is delivered.
-  if (c == '\r') c = NextByte();
+  // Carriage return and line feed, a lone line feed and a lone carriage
+  // return are each one line end.
+  if (c == '\r') {
+    const int after = NextByte();
+    if (after != '\n' && after != EOF) std::ungetc(after, file_);
+    c = '\n';
+  }
   if (c == '\n') c = EOL;
   if (c == EOF) {
     atEnd_ = true;

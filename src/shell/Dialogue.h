@@ -38,7 +38,8 @@ struct SessionEnd {
 };
 
 // A text file with the reading rules of the program: carriage return + line
-// feed and a lone line feed are delivered as EOL, the end of the file as 0.
+// feed, a lone line feed and a lone carriage return are delivered as EOL, the
+// end of the file as 0.
 class TextFile {
  public:
   TextFile() = default;

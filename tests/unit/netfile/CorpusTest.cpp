@@ -76,12 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MessageCase{"not-a-net.pnt", false, "Wrong file!\n"},
                       MessageCase{"empty.pnt", false, "Wrong file!\n"},
                       MessageCase{"only-p.pnt", false, "Wrong file!\n"},
+                      MessageCase{"no-nodes.pnt", false, "Wrong file!\n"},
                       MessageCase{"truncated-bag.pnt", true, " Bag error!\n"},
                       MessageCase{"unclosed-bag.pnt", true, " Bag error!\n"},
                       MessageCase{"bad-bag.pnt", true, " Bag error!\n Bag error!\n"},
                       MessageCase{"bad-aggregate.cnt", true,
                                   " read colours error \n read colours error \n"},
-                      MessageCase{"big-numbers.pnt", true, " node number above 65535 refused\n"}),
+                      MessageCase{"big-numbers.pnt", false,
+                                  "Node number above 65535: the net file is refused.\n"}),
     [](const auto& info) {
       std::string name = info.param.file;
       for (char& c : name) {
@@ -122,9 +124,7 @@ TEST(MalformedCorpus, WhatIsReadBeforeTheDamageStays) {
 TEST(MalformedCorpus, NumbersBeyondTheirRange) {
   Net net;
   ReadCorpusFile("big-numbers.pnt", &net);
-  EXPECT_EQ(net.PlaceCount(), 1u);
-  EXPECT_EQ(net.TransitionCount(), 0u);
-  EXPECT_TRUE(net.FindNode(3, true)->preArcs.empty());
+  EXPECT_TRUE(net.Empty());
 
   ReadCorpusFile("huge-multiplicity.pnt", &net);
   const Node* place = net.FindNode(1, true);
@@ -145,12 +145,17 @@ TEST(MalformedCorpus, LinesOfThousandsOfCharacters) {
   EXPECT_EQ(t->signals.size(), 5000u);
 }
 
-TEST(MalformedCorpus, CarriageReturnsWithoutLineFeedsJoinTheLines) {
+// Carriage returns alone end the lines as a line feed would.
+TEST(MalformedCorpus, CarriageReturnsWithoutLineFeedsEndTheLines) {
   Net net;
   const CorpusRead result = ReadCorpusFile("lone-cr.pnt", &net);
   EXPECT_TRUE(result.read);
   EXPECT_EQ(net.number, 5u);
-  EXPECT_TRUE(net.Empty());
+  ASSERT_EQ(net.PlaceCount(), 2u);
+  EXPECT_EQ(ArcsOf(net.FindNode(1, true)->preArcs), (Arcs{{2, 1}}));
+  EXPECT_EQ(ArcsOf(net.FindNode(1, true)->postArcs), (Arcs{{3, 1}}));
+  EXPECT_EQ(net.FindNode(4, true)->marking, 0u);
+  EXPECT_EQ(net.TransitionCount(), 2u);
 }
 
 }  // namespace

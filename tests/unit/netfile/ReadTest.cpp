@@ -357,57 +357,56 @@ TEST(NetFileRead, HeavyArcsAndConditionsGoWithTheirPlace) {
 struct RefusedCase {
   const char* label;
   std::string text;
-  uint32_t places;
-  uint32_t transitions;
 };
 
 class RefusedNumbers : public ::testing::TestWithParam<RefusedCase> {};
 
-// No node number above 65535 is taken, and none is cut onto a smaller one:
-// 4294967297 would be 1 after a 32-bit wrap, 65537 would be 1 in 16 bits.
-TEST_P(RefusedNumbers, AreReportedAndDropped) {
+// A file with a node number above 65535 (4294967297 would be 1 after a
+// 32-bit wrap, 65537 would be 1 in 16 bits) is refused as a whole, with one
+// message on the terminal and the current output, and the net stays as it
+// was: empty, or the net read before.
+TEST_P(RefusedNumbers, RefuseTheWholeFileOnce) {
   const RefusedCase& c = GetParam();
-  NetFileBench bench("", 'C');
-  ASSERT_TRUE(bench.Read(c.text)) << c.label;
-  EXPECT_NE(bench.Shown().find(std::string(NodeNumberRefused) + "\n"), std::string::npos)
-      << c.label;
-  EXPECT_EQ(bench.net.PlaceCount(), c.places) << c.label;
-  EXPECT_EQ(bench.net.TransitionCount(), c.transitions) << c.label;
-  const Node* p2 = bench.net.FindNode(2, true);
-  ASSERT_NE(p2, nullptr) << c.label;
-  EXPECT_TRUE(p2->preArcs.empty() && p2->postArcs.empty()) << c.label;
-  const Node* t1 = bench.net.FindNode(1, false);
-  if (t1 != nullptr) {
-    EXPECT_TRUE(t1->conditions.empty() && t1->signals.empty()) << c.label;
-    EXPECT_TRUE(t1->preArcs.empty() && t1->postArcs.empty()) << c.label;
-  }
-  for (const auto& aggregate : bench.net.ColouredPlaces()) {
-    for (const Node* member : aggregate->members) EXPECT_NE(member->number, 1u) << c.label;
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "into a net" : "into an empty net");
+    NetFileBench bench("", 'C');
+    const std::string earlier = NetText(
+        "  9 4    7 , 8:2 \r\n", "    9: nine       3\r\n", "    7: seven      2 &  9:1 ; 8;\r\n",
+        "AGGREGATION:\r\nplaces:\r\n    3:c    9 \r\n@\r\ntransitions:\r\n@\r\n");
+    if (before) {
+      ASSERT_TRUE(bench.Read(earlier));
+    }
+    const std::string written = bench.Write();
+    bench.dlg.Naming().defaultName = "report.pnt";
+    bench.dlg.OpenCategoryFile(false, true, CatPetriNet + AskNot);
+    EXPECT_FALSE(bench.Read(c.text)) << c.label;
+    bench.dlg.CloseFiles(false, true);
+    const std::string line = std::string(NodeNumberRefused) + "\n";
+    const std::string shown = bench.Shown();
+    EXPECT_EQ(shown.find(line), shown.rfind(line)) << c.label;
+    EXPECT_NE(shown.find(line), std::string::npos) << c.label;
+    EXPECT_EQ(bench.File("report.pnt"), std::string(NodeNumberRefused) + "\r\n") << c.label;
+    EXPECT_EQ(bench.Write(), written) << c.label;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, RefusedNumbers,
     ::testing::Values(
-        RefusedCase{"place", NetText("  2 0    \r\n 65537 1    1 , 1 \r\n"), 1, 0},
-        RefusedCase{"wrapped place", NetText("  2 0    \r\n 4294967297 1    , 1:2 \r\n"), 1, 0},
-        RefusedCase{"pre-arc", NetText("  2 0    65537 , 4294967297:3 \r\n"), 1, 0},
-        RefusedCase{"place name", NetText("  2 0    \r\n", " 65538: x 1\r\n    2: two 0\r\n"), 1,
-                    0},
+        RefusedCase{"place", NetText("  2 0    \r\n 65537 1    1 , 1 \r\n")},
+        RefusedCase{"wrapped place", NetText("  2 0    \r\n 4294967297 1    , 1:2 \r\n")},
+        RefusedCase{"pre-arc", NetText("  2 0    65537 , 4294967297:3 \r\n")},
+        RefusedCase{"place name", NetText("  2 0    \r\n", " 65538: x 1\r\n    2: two 0\r\n")},
         RefusedCase{"transition",
-                    NetText("  2 0    \r\n", "", " 65537: t   0 v  ;;\r\n    1: one 0 v  ;;\r\n"),
-                    1, 1},
+                    NetText("  2 0    \r\n", "", " 65537: t   0 v  ;;\r\n    1: one 0 v  ;;\r\n")},
         RefusedCase{"signal source",
-                    NetText("  2 0    \r\n  1 0    \r\n", "", "    1: t   0 v  ; 65537;\r\n"), 2,
-                    1},
-        RefusedCase{
-            "condition",
-            NetText("  2 0    \r\n  1 0    \r\n", "", "    1: t   0 v  4294967297:1 ;;\r\n"), 2, 1},
+                    NetText("  2 0    \r\n  1 0    \r\n", "", "    1: t   0 v  ; 65537;\r\n")},
+        RefusedCase{"condition", NetText("  2 0    \r\n  1 0    \r\n", "",
+                                         "    1: t   0 v  4294967297:1 ;;\r\n")},
         RefusedCase{"member",
                     NetText("  2 0    \r\n  1 0    \r\n", "", "",
                             "AGGREGATION:\r\nplaces:\r\n    1:c 65537 \r\n    2:d 4294967297 "
-                            "\r\n@\r\ntransitions:\r\n@\r\n"),
-                    2, 0}),
+                            "\r\n@\r\ntransitions:\r\n@\r\n")}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(NetFileRead, AggregationSection) {

@@ -188,7 +188,8 @@ TEST(TextFileReading, LineEndsAndTheEnd) {
   } cases[] = {
       {"ab\r\ncd", std::string("ab") + EOL + "c" + '\0'},  // the last character reads as 0
       {"a\nb\n", std::string("a") + EOL + "b" + '\0'},
-      {"a\rbc", std::string("ab") + '\0'},  // a lone carriage return is dropped
+      {"a\rbc\r\r\nd",
+       std::string("a") + EOL + "bc" + EOL + EOL + '\0'},  // a lone carriage return ends a line too
       {"x", std::string(1, '\0')},
       {"", ""},
   };
