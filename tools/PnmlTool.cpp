@@ -1,0 +1,110 @@
+// tirm-pnml: converts between PNML documents and net files.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "common/CommandLine.h"
+#include "common/NetFiles.h"
+#include "pnml/PnmlExport.h"
+#include "pnml/PnmlImport.h"
+
+namespace {
+
+using namespace tirm;
+using tirm::tools::CommandLine;
+
+constexpr const char* Usage =
+    "usage: tirm-pnml import MODEL.pnml [NET.pnt]\n"
+    "       tirm-pnml export NET.pnt [MODEL.pnml]\n"
+    "\n"
+    "import  reads a place/transition net (PNML type ptnet, all pages joined)\n"
+    "        and writes it as a net file, NET.pnt by default MODEL with the\n"
+    "        extension .pnt (.cnt for a coloured net exported by tirm-pnml),\n"
+    "        and beside it NET.pnt.map: one line \"place|transition NUMBER ID\"\n"
+    "        per node, relating the net's numbers to the PNML ids.\n"
+    "export  reads a net file (.cnt: coloured) and writes it as PNML,\n"
+    "        MODEL.pnml by default NET with the extension .pnml, '-' for\n"
+    "        standard output.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the input was refused or a file could not be\n"
+    "written (nothing is written then), 2 wrong arguments.\n";
+
+std::filesystem::path WithExtension(const std::filesystem::path& path, const char* extension) {
+  std::filesystem::path result = path.filename();
+  result.replace_extension(extension);
+  return result;
+}
+
+int Import(const CommandLine& cl, const std::filesystem::path& model,
+           std::filesystem::path target) {
+  std::FILE* file = std::fopen(model.c_str(), "rb");
+  if (file == nullptr) return cl.Fail("cannot read " + model.string());
+  Net net;
+  const pnml::ImportResult result = pnml::ImportPnml(file, net);
+  std::fclose(file);
+  if (!result.ok) return cl.Fail(model.string() + ": " + result.error);
+  if (target.empty()) target = WithExtension(model, result.coloured ? ".cnt" : ".pnt");
+  const bool coloured = result.coloured || tools::IsColouredNetFile(target);
+  std::string error;
+  if (!tools::WriteNetToFile(target, net, coloured, error)) return cl.Fail(error);
+  std::filesystem::path map = target;
+  map += ".map";
+  if (!tools::WriteTextFile(map, pnml::MapText(result.map), error)) {
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    return cl.Fail(error);
+  }
+  return tools::ExitOk;
+}
+
+int Export(const CommandLine& cl, const std::filesystem::path& netFile,
+           std::filesystem::path target) {
+  Net net;
+  std::string error;
+  if (!tools::ReadNetFromFile(netFile, tools::IsColouredNetFile(netFile), net, error)) {
+    return cl.Fail(error);
+  }
+  std::ostringstream text;
+  pnml::ExportPnml(net, text);
+  if (target == "-") {
+    std::cout << text.str();
+    std::cout.flush();
+    return std::cout ? tools::ExitOk : cl.Fail("cannot write the standard output");
+  }
+  if (target.empty()) target = WithExtension(netFile, ".pnml");
+  if (!tools::WriteTextFile(target, text.str(), error)) return cl.Fail(error);
+  return tools::ExitOk;
+}
+
+int Run(const CommandLine& cl) {
+  int status = 0;
+  if (cl.Standard(status)) return status;
+  const auto& args = cl.Args();
+  if (args.empty()) return cl.Wrong("a command is missing");
+  if (args[0] != "import" && args[0] != "export") return cl.Wrong("unknown command " + args[0]);
+  if (args.size() < 2 || args.size() > 3) return cl.Wrong("wrong number of arguments");
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() > 1 && args[i][0] == '-') return cl.Wrong("unknown option " + args[i]);
+  }
+  const std::filesystem::path target = args.size() == 3 ? args[2] : "";
+  return args[0] == "import" ? Import(cl, args[1], target) : Export(cl, args[1], target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine cl("tirm-pnml", Usage, argc, argv);
+  try {
+    return Run(cl);
+  } catch (const std::bad_alloc&) {
+    return cl.Fail("not enough memory");
+  }
+}
