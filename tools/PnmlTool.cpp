@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/CommandLine.h"
+#include "shell/CommandLine.h"
 #include "common/NetFiles.h"
 #include "pnml/PnmlExport.h"
 #include "pnml/PnmlImport.h"
