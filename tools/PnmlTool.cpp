@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "shell/CommandLine.h"
 #include "common/NetFiles.h"
 #include "pnml/PnmlExport.h"
 #include "pnml/PnmlImport.h"
+#include "shell/CommandLine.h"
 
 namespace {
 
