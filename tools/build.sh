@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
-packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev"
+packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libexpat1-dev graphviz"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
