@@ -5,6 +5,8 @@
 #include "analysis/AnalysisGraph.h"
 #include "analysis/ElementaryProperties.h"
 #include "analysis/Invariants.h"
+#include "analysis/StateEquation.h"
+#include "analysis/StructuralBoundedness.h"
 
 namespace tirm {
 
@@ -89,6 +91,12 @@ void RunChoice(Session& session, char key) {
       break;
     case 'I':
       InvariantsMenu(session);
+      break;
+    case 'N':
+      PartialMarkingTest(session);
+      break;
+    case 'S':
+      DecideStructuralBoundedness(session);
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,

@@ -91,7 +91,7 @@ TEST(GraphSessions, NoSpontaneousTransition) {
             "    2: p2                 0\r\n@\r\n"
             "tr-nr. name             pri md conditions; signals;\r\n"
             "    1: t1                 0 v  ; 2;\r\n    2: t2                 0 v  ; 1;\r\n@\r\n");
-  h.Run("OBNSN\nAforced.pnt\nNNRNx");
+  h.Run("OBNSN\nAforced.pnt\nRNx");
   const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
   EXPECT_NE(report.find("Computation of a reachability graph\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("States generated:"), std::string::npos) << report;

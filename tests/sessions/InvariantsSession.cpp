@@ -150,5 +150,26 @@ TEST(InvariantsSession, NonReachabilityTestOfMarkings) {
                       });
 }
 
+// Entry N on the cycle: p2 = 1 needs p1 = 1 - 2 p2 < 0 (worked out pivot by
+// pivot: one artificial variable stays). Entry S: the weighting (1, 2).
+TEST(InvariantsSession, StateEquationAndStructuralBoundedness) {
+  SessionHarness h = WithNet("cycle");
+  ASSERT_EQ(h.Run(Analyse("cycle", "N!2\n1\nQNxS")), 0);
+  const std::string report = h.File("SESSION.vrk");
+  ExpectBlock(report, {
+                          "Testing non-reachability of a partial marking",
+                          "target submarking:",
+                          "   2:   1;",
+                          "The marking is not reachable.",
+                      });
+  ExpectBlock(report, {
+                          "The net is covered by semipositive place sub-invariants.",
+                          " 1 2",
+                          " 1 2",
+                      });
+  EXPECT_NE(report.find("Deciding structural boundedness"), std::string::npos);
+  EXPECT_NE(report.find("The net is structurally bounded."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tirm
