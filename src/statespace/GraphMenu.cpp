@@ -138,8 +138,8 @@ void RunChoice(Dialogue& dlg, const NetOptions& options, GraphListingAccess& gra
       InspectResultFile(dlg, graph);
       break;
     default:
-      // The analyses of R, E, F, A, K, L, V, Y and U join the menu with
-      // their own modules.
+      // The analyses of E and F join the menu with their own modules.
+      graph.RunAnalysis(key);
       break;
   }
 }

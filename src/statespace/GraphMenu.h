@@ -110,6 +110,8 @@ class GraphListingAccess {
   virtual void ShowPropertyLine() = 0;
   virtual void ShowSessionReport() = 0;
   virtual void DiscardGraph() = 0;
+  // The analyses of the whole graph (keys R, A, K, L, V, Y, U).
+  virtual void RunAnalysis(char /*key*/) {}
 };
 
 // Listing modes: S every state, G states with arcs, A arcs only, M states of

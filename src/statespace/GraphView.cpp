@@ -9,6 +9,7 @@
 #include "net/Net.h"
 #include "netio/NetInput.h"
 #include "netio/NodeValues.h"
+#include "statespace/GraphAnalyses.h"
 #include "statespace/GraphMenu.h"
 #include "statespace/ReachabilityGraph.h"
 
@@ -129,6 +130,10 @@ class StoreGraphAccess : public GraphListingAccess {
     if (graph_.results.graphComputed) session_.properties.SetEntryUnknown(prop::BadStates);
     tirm::DiscardGraph(session_, firing_, graph_);
   }
+  void RunAnalysis(char key) override {
+    GraphAnalysisContext ctx{session_, firing_, graph_, analyses_, *this};
+    RunGraphAnalysis(ctx, key);
+  }
 
  private:
   PlaceLoad LoadOfIndex(uint32_t heading, uint32_t i) const {
@@ -172,6 +177,7 @@ class StoreGraphAccess : public GraphListingAccess {
   std::vector<uint32_t> marking_;
   std::vector<uint32_t> clocks_;
   Predicate predicate_;
+  GraphAnalysisState analyses_;
 };
 
 }  // namespace

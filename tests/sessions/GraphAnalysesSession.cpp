@@ -1,0 +1,110 @@
+// The analyses of the graph analysis menu on public benchmark nets, under
+// the firing rule of maximal single spontaneous steps: terminal components,
+// reversibility, liveness, distances.
+
+#include <gtest/gtest.h>
+
+#include "SessionHarness.h"
+
+namespace tirm {
+namespace {
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+struct Case {
+  const char* name;
+  const char* net;
+  const char* keys;                // from the graph options dialogue on
+  std::vector<std::string> lines;  // in this order in the session report
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    test::SessionHarness h;
+    h.AddFixture(std::string(c.net) + ".pnt", std::string(TIRM_NETS "/") + c.net + ".pnt");
+    h.Run(std::string("OBNSN\nA") + c.net + ".pnt\nNNR" + c.keys);
+    const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = report.find(line, at);
+      ASSERT_NE(found, std::string::npos) << c.name << ": " << line << "\n" << report.substr(at);
+      at = found + line.size();
+    }
+  }
+}
+
+// Keys: "NN" answer the graph options, then a key for "Press a key!" before
+// every menu.
+TEST(GraphAnalysesSession, ComponentsAndLiveness) {
+  RunCases({
+      {"strongly connected and live",
+       "fms-00002",
+       "NN VY L Q",
+       {"Computing the terminal strongly connected components\nready\n"
+        "The computed graph is strongly connected.\nThe net is reversible (resetable).\n",
+        "All terminal strongly connected components:\n   Nr: Nodes\n    1:    1 ..3444\n\n",
+        "The net is step-live.\n"}},
+      // Two terminal components, checked against an independent search of
+      // the arc listing; no step occurs in both.
+      {"two terminal components",
+       "peterson-2",
+       "NNN VY L Q",
+       {"The computed graph is not strongly connected.\nThe net is not reversible (resetable).\n",
+        "   Nr: Nodes\n    1: 2172 ..4283\n    2:   12 ..2153\n\n", "The net is not step-live.\n",
+        "There are live steps:\n\n   1:  85,\n"}},
+      // The ring's start is transient; the live transitions are the 36 of
+      // the terminal component, fewer than the fired ones.
+      {"transient start",
+       "tokenring-005",
+       "NNN VN L Q",
+       {"The computed graph is not strongly connected.\n", "The net is not step-live.\n",
+        "The net is not live, if dead transitions are ignored.\n"
+        "There are live transitions.\n        6,   9,  10,"}},
+      // Dead states are components of their own; L is not offered.
+      {"dead states",
+       "philosophers-000005",
+       "NNN VY L Q",
+       {"   Nr: Nodes\n    1:  188\n    2:   16\n\n"}},
+  });
+}
+
+TEST(GraphAnalysesSession, LivenessComputesTheComponentsOnce) {
+  test::SessionHarness h;
+  h.AddFixture("fms-00002.pnt", TIRM_NETS "/fms-00002.pnt");
+  h.Run("OBNSN\nAfms-00002.pnt\nNNRNN L L VN Q");
+  const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+  const std::string computing = "Computing the terminal strongly connected components";
+  const std::size_t first = report.find(computing);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(report.find(computing, first + 1), std::string::npos);
+  EXPECT_NE(report.find("The net is step-live.\nThe net is step-live.\n"), std::string::npos);
+}
+
+TEST(GraphAnalysesSession, Distances) {
+  RunCases({
+      {"minimal distance to a target",
+       "fms-00002",
+       "NN ANSY1\nY100\nN Q",
+       {"Counting steps\nComputation of minimal distances\ndistance(1,100)= 13\n"}},
+      {"all minimal distances, counted in values",
+       "philosophers-000005",
+       "NNN ANV!1\n5\nQN1\nNYN Q",
+       {"Counting transition values\nComputation of minimal distances\ndistance(1,1) = 0\n"}},
+      {"maximal distance to a dead state",
+       "philosophers-000005",
+       "NNN AYS1\nY16\nN Q",
+       {"Computation of a maximal (loop-free) distance\n is NP-hard, if the graph is\n",
+        "Assuming the graph to be circuit-free!\nLower bound for maximal distance =  134\n"
+        "A best path found:\n   1==>   2==>"}},
+      {"target not reachable",
+       "philosophers-000005",
+       "NNN ANSY16\nY188\nN Q",
+       {"The target node is not reachable from the source node.\n"}},
+  });
+}
+
+}  // namespace
+}  // namespace tirm
