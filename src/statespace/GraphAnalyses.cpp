@@ -5,6 +5,7 @@
 #include "firing/StepRule.h"
 #include "netio/NodeValues.h"
 #include "statespace/Distances.h"
+#include "statespace/ReachabilityTest.h"
 
 namespace tirm {
 
@@ -64,6 +65,9 @@ void RunGraphAnalysis(GraphAnalysisContext& ctx, char key) {
       break;
     case 'A':
       ComputeDistances(ctx);
+      break;
+    case 'R':
+      ReachabilityTests(ctx);
       break;
     default:
       break;

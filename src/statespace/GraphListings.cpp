@@ -351,6 +351,16 @@ uint32_t AskStateNumber(Dialogue& dlg, std::string_view prompt, uint32_t lowest,
 
 }  // namespace
 
+void WriteTraceTo(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph,
+                  uint32_t target) {
+  try {
+    WriteTrace(dlg, options, graph, FindTracePath(graph, target));
+  } catch (const std::bad_alloc&) {
+    dlg.OutText("Trace is too long!");
+    dlg.OutLn();
+  }
+}
+
 void WriteTraceDialogue(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph) {
   graph.NameOptionsDialogue();
   uint32_t target = AskStateNumber(dlg, "Please, give the state number: ", 0, graph.StateCount());
@@ -359,12 +369,7 @@ void WriteTraceDialogue(Dialogue& dlg, const NetOptions& options, GraphListingAc
     dlg.TermText("Trace ");
     separate.emplace(dlg, CatTrace);
   }
-  try {
-    WriteTrace(dlg, options, graph, FindTracePath(graph, target));
-  } catch (const std::bad_alloc&) {
-    dlg.OutText("Trace is too long!");
-    dlg.OutLn();
-  }
+  WriteTraceTo(dlg, options, graph, target);
 }
 
 void WriteStepList(Dialogue& dlg, GraphListingAccess& graph) {

@@ -127,6 +127,10 @@ void WriteTraceDialogue(Dialogue& dlg, const NetOptions& options, GraphListingAc
 // The first path from state 1 to the target found depth first over the arcs
 // in arc order; empty when there is none.
 std::vector<uint32_t> FindTracePath(const GraphListingAccess& graph, uint32_t target);
+// The trace from state 1 to the target on the current output ("Trace is too
+// long!" when its path cannot be stored).
+void WriteTraceTo(Dialogue& dlg, const NetOptions& options, GraphListingAccess& graph,
+                  uint32_t target);
 void WriteStepList(Dialogue& dlg, GraphListingAccess& graph);
 void ListStatesSatisfyingPredicate(Dialogue& dlg, const NetOptions& options,
                                    GraphListingAccess& graph);

@@ -108,3 +108,43 @@ TEST(GraphAnalysesSession, Distances) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+TEST(GraphAnalysesSession, ReachabilityTest) {
+  const std::string places =
+      "Places  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n"
+      "     : 24 25\n";
+  RunCases({
+      // Marking 16 is a dead state; its trace is written to the report.
+      {"by number, with a trace",
+       "philosophers-000005",
+       "NNN RY16\nNYYNN Q",
+       {"Reachability test:\n\n" + places +
+            "   16:  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  1  1  1  1  0  1  0  0\n"
+            "     :  0  0\nThe marking is in the computed graph.\nState nr.    1\n",
+        "Trace has length"}},
+      // Two tokens on place 1 are never there; then place 2 gets a token
+      // as well, the earlier values kept, and state 1 covers neither.
+      {"typed, changed, not coverable",
+       "philosophers-000005",
+       "NNN RN!1\n2\nQNYYNY2\n1\nQNYNN Q",
+       {"    0:  2  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0\n",
+        "The marking is not in the computed graph.\n"
+        "Coverability test: The marking is not coverable in the computed graph!\n",
+        "    0:  2  1  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0\n",
+        "The marking is not coverable in the computed graph!\n"}},
+      // One token on place 1 is covered by the initial marking first.
+      {"coverable",
+       "philosophers-000005",
+       "NNN RN!1\n1\nQNYNNN Q",
+       {"Coverability test: The marking is coverable in the computed graph:\n\n"
+        "Covers  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n"
+        "     : 24 25\n"
+        "    1:  1  1  1  1  1  1  1  1  1  1  0  0  0  0  0  0  0  0  0  0  0  0  0\n"}},
+  });
+}
+
+}  // namespace
+}  // namespace tirm
