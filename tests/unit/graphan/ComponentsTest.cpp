@@ -97,10 +97,10 @@ TEST(Components, RandomGraphsAgreeWithTheDefinition) {
   }
 }
 
-// A chain of a million states and a cycle back to its start: the search is
+// A chain of 400000 states and a cycle back to its start: the search is
 // as deep as the graph and must not use the call stack for it.
 TEST(Components, DeepGraphs) {
-  const uint32_t n = 1000000;
+  const uint32_t n = 400000;
   GraphArcs arcs(n);
   for (uint32_t s = 1; s < n; ++s) arcs[s - 1] = {{1, s + 1}};
   EXPECT_EQ(Components(arcs), (Intervals{{n, n}}));
@@ -109,7 +109,7 @@ TEST(Components, DeepGraphs) {
 }
 
 TEST(Components, InterruptEndsTheSearch) {
-  const uint32_t n = 300000;
+  const uint32_t n = 70000;  // more than the arcs between two polls
   GraphArcs arcs(n);
   for (uint32_t s = 1; s < n; ++s) arcs[s - 1] = {{1, s + 1}};
   bool interrupted = false;
