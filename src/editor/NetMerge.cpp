@@ -122,7 +122,8 @@ void MergeBlackNets(Editor& ed) {
   dlg.BothText("Merge the current net with a second one at the common nodes.", true);
   Net second;
   dlg.TermText("Second net ");
-  if (!ReadNet(dlg, second, ed.options, CatPetriNet)) return;
+  // A second net that could not be read, or none, leaves the net as it is.
+  if (!ReadNet(dlg, second, ed.options, CatPetriNet) || second.Empty()) return;
   bool byNames = false;
   if (AllNamesUnique(ed.net, second) && dlg.AskYesNo("Merge by names")) {
     byNames = true;
@@ -205,7 +206,7 @@ void MergeColouredNets(Editor& ed) {
   if (!dlg.AskYesNo("Form the disjoint union of the current net with a second one")) return;
   Net second;
   dlg.TermText("Second net ");
-  if (!ReadNet(dlg, second, ed.options, CatColnet)) return;
+  if (!ReadNet(dlg, second, ed.options, CatColnet) || second.Empty()) return;
   Net& net = ed.net;
   Shifts s;
   s.place = ShiftOf(net.LargestNumber(true), second.FindNode(0, true) != nullptr);
