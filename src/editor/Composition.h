@@ -3,6 +3,8 @@
 // doubling nodes, merging the net with a second one, and decomposing it into
 // elementary modules.
 
+#include <vector>
+
 #include "editor/Editor.h"
 
 namespace tirm {
@@ -16,6 +18,16 @@ void MergeNodes(Editor& ed);
 void DoubleNode(Editor& ed);
 void MergeNets(Editor& ed);
 void Decompose(Editor& ed);
+
+// The elementary modules of the net in the order of the module list (each
+// new module at the front): from the lowest place not yet in a module that
+// has arcs or tokens, the places closed under the pre- and post-places of
+// their transitions.
+struct Module {
+  std::vector<Node*> places;
+  std::vector<Node*> transitions;
+};
+std::vector<Module> ElementaryModules(const Net& net);
 
 // A copy of the node's own values (name, tokens, clock position, priority,
 // flags) under another number in another net; arcs, conditions and signals

@@ -14,17 +14,13 @@ namespace {
 
 constexpr uint32_t LargestNodeNumber = 65535;
 
-struct Module {
-  std::vector<Node*> places;
-  std::vector<Node*> transitions;
-};
-
 bool HasArcs(const Node& node) {
   return !node.preArcs.empty() || !node.postArcs.empty();
 }
 
-// The modules in the order of the module list: each new one at the front.
-std::vector<Module> FindModules(const Net& net) {
+}  // namespace
+
+std::vector<Module> ElementaryModules(const Net& net) {
   std::vector<bool> placeSeen(LargestNodeNumber + 1, false);
   std::vector<bool> transitionSeen(LargestNodeNumber + 1, false);
   std::vector<Module> modules;
@@ -55,6 +51,8 @@ std::vector<Module> FindModules(const Net& net) {
   }
   return {modules.rbegin(), modules.rend()};
 }
+
+namespace {
 
 // The module as a net of its own: its places and transitions, the condition
 // places outside it as unmarked places without arcs, and the transitions
@@ -153,7 +151,7 @@ void Decompose(Editor& ed) {
     return dlg.TermText("The remaining net has no places: nothing to decompose.", true);
   }
   dlg.BothText("Decomposition:", true);
-  const std::vector<Module> modules = FindModules(ed.net);
+  const std::vector<Module> modules = ElementaryModules(ed.net);
   dlg.BothText("The remaining net ", false);
   if (modules.size() == 1) {
     dlg.BothText("is an elementary module.", true);
