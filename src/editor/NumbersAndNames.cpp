@@ -1,6 +1,7 @@
 // Changing numbers (of the net, of single nodes, of all nodes of a kind) and
 // names (of the net, its nodes and colours).
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/ChangeOperations.h"
@@ -57,7 +58,8 @@ void ChangeNetNumber(Editor& ed) {
 
 void ShowFreeNumbers(Editor& ed, bool isPlace) {
   Dialogue& dlg = ed.dlg;
-  const uint32_t highest = HighestNumber(ed, isPlace);
+  // coloured node numbers may be large: the list stops where node numbers end
+  const uint32_t highest = std::min<uint32_t>(HighestNumber(ed, isPlace), LargestNodeNumber);
   NodeSet free;
   for (uint32_t n = 1; n <= highest + 1; ++n) {
     if (!NumberUsed(ed, isPlace, n)) NodeSetIncl(free, n);
