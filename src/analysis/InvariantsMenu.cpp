@@ -1,5 +1,6 @@
 // Menu entry I: the invariant options, the computation, its report, the
 // writing of the invariants and the non-reachability test of markings.
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -217,6 +218,13 @@ void TestMarking(Session& session, const InvariantSet& set, const std::vector<Ra
                     perLine);
   dlg.OutLn();
   for (std::size_t k = 0; k < set.invariants.size(); ++k) {
+    // A place given as oo leaves every invariant that weighs it undecided.
+    const SparseRow& entries = set.invariants[k].entries;
+    if (std::any_of(entries.begin(), entries.end(), [&](const SparseEntry& e) {
+          const uint32_t n = set.nodes[e.column]->number;
+          return n < marking.size() && marking[n] == NoNode;
+        }))
+      continue;
     if (WeightedSum(set, set.invariants[k], marking) == initial[k]) continue;
     dlg.BothText("The marking is not reachable.", true);
     dlg.OutText("Invariant Nr.");

@@ -4,6 +4,7 @@
 // worked out by hand from the nets in tests/fixtures/structural.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,11 +121,13 @@ TEST(InvariantsSession, TransitionInvariantsInTheEntryFormats) {
 TEST(InvariantsSession, NonReachabilityTestOfMarkings) {
   SessionHarness h = WithNet("cycle");
   // The weighted sum p1 + 2 p2 is 1 initially. First p2 = 2 (sum 4), then
-  // the same marking with p1 = 1, p2 = 0 (the initial marking).
+  // the same marking with p1 = 1, p2 = 0 (the initial marking); last p2 =
+  // oo, which leaves the only invariant (it weighs p2) undecided.
   ASSERT_EQ(h.Run(Analyse("cycle",
                           "INNN"
                           "Y!2\n2\nQN"
                           "YY1\n1\n2\n0\nQN"
+                          "YY2\nOQN"
                           "N")),
             0);
   const std::string report = h.File("SESSION.vrk");
@@ -147,7 +150,14 @@ TEST(InvariantsSession, NonReachabilityTestOfMarkings) {
                           "  p : 1 2",
                           "m(p): 1 0",
                           "No decision possible.",
+                          "Non-reachability test of the marking:",
+                          "  p : 1 2",
                       });
+  const std::vector<std::string> lines = Lines(report);
+  const auto tests =
+      std::count(lines.begin(), lines.end(), "Non-reachability test of the marking:");
+  EXPECT_EQ(tests, 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "No decision possible."), 2);
 }
 
 // Entry N on the cycle: p2 = 1 needs p1 = 1 - 2 p2 < 0 (worked out pivot by
