@@ -319,6 +319,45 @@ TEST(EditorOperations, DecomposedIntoModulesWrittenLastFoundFirst) {
   EXPECT_NE(h.File("m2.pnt").find("NET 702:parts"), std::string::npos);
 }
 
+TEST(EditorOperations, ModuleKeepsItsConditionPlacesAndSignallingTransitions) {
+  const std::string net = Lines({
+      "P   M   PRE,POST  NET 8:mods            ",
+      "  1 1    , 1 ",
+      "  2 3    , 2 ",
+      "@",
+      "pl-nr. name             icp",
+      "    1: p1                 0",
+      "    2: p2                 0",
+      "@",
+      "tr-nr. name             pri md conditions; signals;",
+      "    1: t1                 0 v  2:1 ; 2;",
+      "    2: t2                 0 v  ;;",
+      "@",
+  });
+  const SessionHarness h = Edit("MCYm1\nm2\n", {{"a.pnt", net}});
+  EXPECT_EQ(EditorPart(h.File("SESSION.vrk")),
+            Report({"Delete isolated nodes:", "Decomposition:",
+                    "The remaining net  consists of 2 elementary modules.", "Net written to m1.pnt",
+                    "Net written to m2.pnt"}));
+  // t1's module: p2 comes as an unmarked place without arcs, t2 as the
+  // transition that signals t1
+  EXPECT_EQ(h.File("m2.pnt"), Lines({
+                                  "P   M   PRE,POST  NET 802:mods            ",
+                                  "  1 1    , 1 ",
+                                  "  2 0    ",
+                                  "@",
+                                  "pl-nr. name             icp",
+                                  "    1: p1                 0",
+                                  "    2: p2                 0",
+                                  "@",
+                                  "tr-nr. name             pri md conditions; signals;",
+                                  "    1: t1                 0 v  2:1 ; 2;",
+                                  "    2: t2                 0 v  ;;",
+                                  "@",
+                              }));
+  EXPECT_NE(h.File("m1.pnt").find("  2 3    , 2 \r\n@"), std::string::npos);
+}
+
 TEST(EditorOperations, ConnectedNetIsOneModuleAndNothingIsWritten) {
   const std::string chain = Lines({
       "P   M   PRE,POST  NET 5:chain           ",
@@ -372,6 +411,54 @@ TEST(EditorOperations, PartsOfAnUnconnectedNetListedAndWritten) {
                                  "@",
                              }));
   EXPECT_NE(h.File("e.pnt").find("NET 72:parts"), std::string::npos);
+}
+
+const std::string ColouredNet = Lines({
+    "P   M   PRE,POST  NET 4:col             ",
+    "  1 1    , 1 ",
+    "  2 0    , 2 ",
+    "  3 0    1 2 ",
+    "@",
+    "pl-nr. name             icp",
+    "    1: a                  0",
+    "    2: b                  0",
+    "    3: c                  0",
+    "@",
+    "tr-nr. name             pri md conditions; signals;",
+    "    1: x                  0 v  ;;",
+    "    2: y                  0 v  ;;",
+    "@",
+    "AGGREGATION:",
+    "places:",
+    "    1:P                   1     2 ",
+    "    2:Q                   3 ",
+    "@",
+    "transitions:",
+    "    1:T                   1     2 ",
+    "@",
+});
+
+std::string Padded(std::string_view name) {
+  return std::string(name) + std::string(16 - name.size(), ' ');
+}
+
+TEST(EditorOperations, ColoursDeletedUntilTheirColouredNodesGo) {
+  SessionHarness h(
+      {{"a.cnt", ColouredNet},
+       {"OPTIONS.vrk",
+        "    80          4294770690    0    1 :CNTFFTFFFFTFTFFFFFFTFTFTTTFFTTTTFFFFFFTTFFFFTTFF"}});
+  // the only colour of Q, then every colour of P; the net check pauses for
+  // a net of transitions only, and the fragment is deleted on leaving
+  h.Run("EIFa\nDCY2\nYDNY1\nxQYQN");
+  EXPECT_EQ(
+      EditorPart(h.File("SESSION.vrk")),
+      Lines({"Editor", "New Net read from a.cnt",
+             "Delete a colour:", "Place 2;1." + Padded("c") + " deleted", "Place 2 deleted.",
+             "Delete a node:", "Place 1;2." + Padded("b") + " deleted",
+             "Place 1;1." + Padded("a") + " deleted", "Place 1 deleted.", "End of net editor"}));
+  EXPECT_NE(h.Terminal().find("   Delete a Colour..............................C"),
+            std::string::npos);
+  EXPECT_NE(h.Terminal().find("The net consists of transitions only!"), std::string::npos);
 }
 
 }  // namespace
