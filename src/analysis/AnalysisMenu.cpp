@@ -5,6 +5,7 @@
 #include "analysis/AnalysisGraph.h"
 #include "analysis/ElementaryProperties.h"
 #include "analysis/Invariants.h"
+#include "analysis/KarpMiller.h"
 #include "analysis/StateEquation.h"
 #include "analysis/StructuralBoundedness.h"
 
@@ -97,6 +98,9 @@ void RunChoice(Session& session, char key) {
       break;
     case 'S':
       DecideStructuralBoundedness(session);
+      break;
+    case 'B':
+      DecideBoundedness(session);
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,

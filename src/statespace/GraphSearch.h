@@ -147,6 +147,14 @@ class GraphSearch {
     return out_;
   }
 
+  // The states on the search's path, from the initial state up, each with
+  // the arc last followed from it: after a covering was found, the path to
+  // the covering state.
+  template <typename Visit>
+  void ForEachOnPath(Visit visit) const {
+    for (const Entry& e : stack_) visit(e.state, e.next - 1);
+  }
+
  private:
   struct Entry {
     StateNumber state;

@@ -104,16 +104,6 @@ std::vector<uint16_t> PlaceNumbers(const CompiledNet& net) {
   return {net.placeNumbers.begin(), net.placeNumbers.end()};
 }
 
-void SetStoreMessages(Dialogue& dlg, GraphStore& store) {
-  store.SetMessages({[&dlg] {
-                       dlg.OutText("|");
-                       dlg.OutLn();
-                       dlg.TermLn();
-                       dlg.TermText("Memory exhausted!", true);
-                     },
-                     [&dlg] { dlg.TermText("Diagram error", true); }});
-}
-
 void WriteHeading(Dialogue& dlg, const NetOptions& o) {
   dlg.OutText("Computation of a reachability graph");
   dlg.OutLn();
@@ -162,16 +152,6 @@ bool UnboundednessTestWanted(Session& session) {
   return !session.dlg.AskYesNo("Omit weak unboundedness test");
 }
 
-// The counter of stored states, redrawn in place now and then and pushed
-// to the screen: the terminal output stays small, the user sees the search
-// advance, and the last value shown is exact.
-void ShowProgress(Dialogue& dlg, uint32_t states) {
-  dlg.TermText(std::string(12, '\b'));
-  dlg.CounterSet(states);
-  dlg.CounterShow();
-  dlg.console().Flush();
-}
-
 SearchSettings::Poll PollInterrupt(Session& session, ComputedGraph& graph) {
   Dialogue& dlg = session.dlg;
   if (!dlg.UserInterrupt()) return SearchSettings::Poll::None;
@@ -193,7 +173,7 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   settings.timed = firing.Timed();
   settings.unboundednessTest = unboundednessTest;
   settings.interrupt = [&] { return PollInterrupt(session, graph); };
-  settings.progress = [&dlg](uint32_t states) { ShowProgress(dlg, states); };
+  settings.progress = [&dlg](uint32_t states) { ShowSearchProgress(dlg, states); };
   if (session.options.symmetricalReduction) settings.findSymmetric = graph.reductions.findSymmetric;
   if (session.options.useBadPredicate)
     settings.isBad = [&bad](std::span<const uint32_t> m, std::span<const uint32_t> c) {
@@ -238,6 +218,26 @@ void SetResultFlags(const NetOptions& o, GraphResults& r) {
 
 }  // namespace
 
+void SetGraphStoreMessages(Dialogue& dlg, GraphStore& store) {
+  store.SetMessages({[&dlg] {
+                       dlg.OutText("|");
+                       dlg.OutLn();
+                       dlg.TermLn();
+                       dlg.TermText("Memory exhausted!", true);
+                     },
+                     [&dlg] { dlg.TermText("Diagram error", true); }});
+}
+
+// The counter of stored states, redrawn in place now and then and pushed
+// to the screen: the terminal output stays small, the user sees the search
+// advance, and the last value shown is exact.
+void ShowSearchProgress(Dialogue& dlg, uint32_t states) {
+  dlg.TermText(std::string(12, '\b'));
+  dlg.CounterSet(states);
+  dlg.CounterShow();
+  dlg.console().Flush();
+}
+
 ComputedGraph::ComputedGraph() = default;
 
 bool ComputedGraph::IsBad(StateNumber s) const {
@@ -262,7 +262,7 @@ bool ComputeGraph(Session& session, FiringContext& firing, ComputedGraph& graph)
     firing.ReleaseFiring();
     return false;
   }
-  SetStoreMessages(dlg, graph.store);
+  SetGraphStoreMessages(dlg, graph.store);
   if (!graph.store.InitGraphStore(PlaceNumbers(firing.Compiled()), firing.Timed())) {
     graph.store.ClearGraphStore();
     firing.ReleaseFiring();

@@ -16,6 +16,7 @@
 namespace tirm {
 
 struct Session;
+class Dialogue;
 class FiringContext;
 
 // Reductions that other modules provide; an empty function means "not
@@ -103,6 +104,12 @@ bool ReachabilityGraph(Session& session, FiringContext& firing, ComputedGraph& g
 void DiscardGraph(Session& session, FiringContext& firing, ComputedGraph& graph);
 // Makes state s the current marking (and clock positions) of the firing.
 void LoadState(FiringContext& firing, const ComputedGraph& graph, StateNumber s);
+// The store's messages on memory exhaustion ("|" on the output, "Memory
+// exhausted!" on the terminal) and on a comparison without a vector.
+void SetGraphStoreMessages(Dialogue& dlg, GraphStore& store);
+// The progress counter of a search after "States generated: ", redrawn in
+// place with the number of stored states.
+void ShowSearchProgress(Dialogue& dlg, uint32_t states);
 // Every transition number occurring in a step of the step store, ascending.
 std::vector<uint16_t> TransitionsInSteps(FiringContext& firing);
 

@@ -151,9 +151,9 @@ TEST(AnalysisSession, DeclinedConflictsAreOfferedOnTheNextEntry) {
 
 TEST(AnalysisSession, MenuOffersTheBoundsWhileUnknownAndIgnoresOtherKeys) {
   SessionHarness h = WithFixture("grow");
-  // Z is no choice; S and B lead nowhere yet (each followed by a key for
-  // the pause).
-  EXPECT_EQ(h.Run(Analyse("grow", "ZSxBxQ")), 0);
+  // Z is no choice; S leads nowhere yet, B decides boundedness (no trace);
+  // each is followed by a key for the pause.
+  EXPECT_EQ(h.Run(Analyse("grow", "ZSxBNxQ")), 0);
   const std::string t = h.Terminal();
   EXPECT_NE(
       t.find("   Decide structural boundedness............................................S\n"),
@@ -183,11 +183,16 @@ TEST(AnalysisSession, MenuOffersTheBoundsWhileUnknownAndIgnoresOtherKeys) {
       "",
   };
   EXPECT_EQ(LinesFrom(t, menu.front(), menu.size()), menu);
-  // The table before every choice: on the terminal and in the report.
+  // The table before every choice: on the terminal and in the report; the
+  // last one after the net was found not bounded.
   const std::string row =
       " N   Y   N   N   N   N   ?   ?   ?   ?   ?   ?   ?   ?   Y   ?   ?   ?  ";
-  EXPECT_EQ(Count(h.File("SESSION.vrk"), row), 3u);
-  EXPECT_EQ(Count(t, row), 3u);
+  const std::string unbounded =
+      " N   Y   N   N   N   N   N   ?   N   N   ?   ?   ?   ?   Y   ?   ?   N  ";
+  EXPECT_EQ(Count(h.File("SESSION.vrk"), row), 2u);
+  EXPECT_EQ(Count(t, row), 2u);
+  EXPECT_EQ(Count(h.File("SESSION.vrk"), unbounded), 1u);
+  EXPECT_EQ(Count(t, unbounded), 1u);
 }
 
 TEST(AnalysisSession, ReachabilityGraphAndBack) {
