@@ -151,7 +151,7 @@ TEST(AnalysisSession, DeclinedConflictsAreOfferedOnTheNextEntry) {
 
 TEST(AnalysisSession, MenuOffersTheBoundsWhileUnknownAndIgnoresOtherKeys) {
   SessionHarness h = WithFixture("grow");
-  // Z is no choice; S leads nowhere yet, B decides boundedness (no trace);
+  // Z is no choice; S and B decide the bounds (B without the trace);
   // each is followed by a key for the pause.
   EXPECT_EQ(h.Run(Analyse("grow", "ZSxBNxQ")), 0);
   const std::string t = h.Terminal();
