@@ -8,6 +8,7 @@
 #include "analysis/KarpMiller.h"
 #include "analysis/StateEquation.h"
 #include "analysis/StructuralBoundedness.h"
+#include "statespace/MinimalPaths.h"
 
 namespace tirm {
 
@@ -101,6 +102,10 @@ void RunChoice(Session& session, char key) {
       break;
     case 'B':
       DecideBoundedness(session);
+      break;
+    case 'P':
+    case 'O':
+      MinimalPath(session, key == 'P');
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,
