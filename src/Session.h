@@ -8,6 +8,7 @@
 #include "netio/Options.h"
 #include "shell/Dialogue.h"
 #include "statespace/PropertyTable.h"
+#include "statespace/Symmetries.h"
 
 namespace tirm {
 
@@ -18,6 +19,8 @@ struct Session {
   NetOptions options;
   Net net;
   PropertyTable properties;
+  // The symmetries of the net, kept until the net changes.
+  SymmetryGroup symmetries;
 };
 
 // Runs the whole session from start-up to quit; returns the exit status.

@@ -20,9 +20,8 @@ void AnalysisReachabilityGraph(Session& session) {
     DiscardGraph(session, firing, graph);
 }
 
-void AnalysisDiscardSymmetries(Session&) {
-  // Symmetries live with the graph options of one construction; a store of
-  // them across constructions joins here when they are computed.
+void AnalysisDiscardSymmetries(Session& session) {
+  session.symmetries.Free();
 }
 
 }  // namespace tirm

@@ -9,6 +9,7 @@
 #include "analysis/StateEquation.h"
 #include "analysis/StructuralBoundedness.h"
 #include "statespace/MinimalPaths.h"
+#include "statespace/SymmetriesGraph.h"
 
 namespace tirm {
 
@@ -90,6 +91,9 @@ void RunChoice(Session& session, char key) {
   switch (key) {
     case 'R':
       AnalysisReachabilityGraph(session);
+      break;
+    case 'Y':
+      AnalysisSymmetries(session);
       break;
     case 'I':
       InvariantsMenu(session);

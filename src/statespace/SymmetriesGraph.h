@@ -17,4 +17,8 @@ class ComputedGraph;
 
 void InstallGraphReductions(Session& session, FiringContext& firing, ComputedGraph& graph);
 
+// The analysis menu's Y: computes the symmetries when they are not known,
+// otherwise only after "Compute the symmetries once again".
+void AnalysisSymmetries(Session& session);
+
 }  // namespace tirm
