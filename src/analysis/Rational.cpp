@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <numeric>
 
 #include "shell/Dialogue.h"
@@ -51,6 +52,30 @@ bool MpzSmall(const mpz_class& z, int64_t& out) {
   out = v;
   return true;
 }
+
+// GMP ends the program when memory runs out; its allocation goes through
+// functions that throw std::bad_alloc instead, so that an analysis can be
+// abandoned with its message.
+void* GmpAllocate(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* GmpReallocate(void* old, std::size_t, std::size_t size) {
+  void* p = std::realloc(old, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void GmpFree(void* p, std::size_t) {
+  std::free(p);
+}
+
+const bool kGmpThrows = [] {
+  mp_set_memory_functions(GmpAllocate, GmpReallocate, GmpFree);
+  return true;
+}();
 
 }  // namespace
 
