@@ -92,9 +92,11 @@ void WriteNodeLabel(Session& session, const Node* n, bool withNames) {
   Dialogue& dlg = session.dlg;
   const Aggregate* a = session.options.Coloured() ? n->aggregate : nullptr;
   dlg.OutNumber(a ? a->number : n->number, 3);
-  if (withNames) {
+  // A node without a name gets no "." either.
+  const std::string name = TrimmedName(a ? a->name : n->name);
+  if (withNames && !name.empty()) {
     dlg.OutChar('.');
-    dlg.OutText(TrimmedName(a ? a->name : n->name));
+    dlg.OutText(name);
   }
   if (a) {
     dlg.OutChar(';');
