@@ -120,6 +120,13 @@ void SynchronisationSets::WriteSynchroFile(FiringContext& ctx, Net& net, const S
     dlg.CloseFiles(false, true);
     return;
   }
+  WriteSynchroList(ctx, net, list);
+  dlg.CloseFiles(false, true);
+}
+
+void SynchronisationSets::WriteSynchroList(FiringContext& ctx, const Net& net,
+                                           const SetList& list) {
+  Dialogue& dlg = ctx.Dlg();
   const CompiledNet& compiled = ctx.Compiled();
   dlg.OutText("Synchro for net");
   dlg.OutNumber(net.number, 2);
@@ -141,7 +148,6 @@ void SynchronisationSets::WriteSynchroFile(FiringContext& ctx, Net& net, const S
   }
   dlg.OutText("@");
   dlg.OutLn();
-  dlg.CloseFiles(false, true);
 }
 
 void SynchronisationSets::ReadSynchroFile(FiringContext& ctx, const Net& net, SetList& list) {

@@ -27,6 +27,8 @@ class SynchronisationSets {
   static bool CheckSynchroList(const FiringContext& ctx, const SetList& list);
   // "Synchro-list " and an output file in the synchro format.
   void WriteSynchroFile(FiringContext& ctx, Net& net, const SetList& list);
+  // The synchro file format on the current output.
+  static void WriteSynchroList(FiringContext& ctx, const Net& net, const SetList& list);
   // Reads the sets from the open input; each new set goes to the front.
   static void ReadSynchroFile(FiringContext& ctx, const Net& net, SetList& list);
   // Removes the steps that hold less of a set than another step does.
