@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "firing/StepRule.h"
 #include "netio/NodeValues.h"
+#include "statespace/Conflicts.h"
 #include "statespace/Distances.h"
 #include "statespace/ReachabilityTest.h"
 
@@ -11,6 +12,26 @@ namespace tirm {
 
 NodeSet StepTransitionSet(const GraphAnalysisContext& ctx, uint32_t step) {
   return ctx.firing.Steps().StepTransitionSet(step);
+}
+
+void WriteStepBraces(Dialogue& dlg, const FiringContext& firing, bool coloured, uint32_t step) {
+  const CompiledNet& net = firing.Compiled();
+  dlg.OutText("{");
+  bool first = true;
+  for (uint32_t t : firing.Steps().StepTransitions(step)) {
+    if (!first) dlg.OutText(",");
+    first = false;
+    const TransitionLabel& label = net.transitionLabels[t];
+    dlg.OutText("t");
+    if (coloured && label.aggregate != 0) {
+      dlg.OutNumber(label.aggregate, 0);
+      dlg.OutText(";c");
+      dlg.OutNumber(label.colour, 0);
+    } else {
+      dlg.OutNumber(net.transitionNumbers[t], 0);
+    }
+  }
+  dlg.OutText("}");
 }
 
 uint32_t AskStateOrQuit(Dialogue& dlg, std::string_view prompt, uint32_t stateCount) {
@@ -68,6 +89,12 @@ void RunGraphAnalysis(GraphAnalysisContext& ctx, char key) {
       break;
     case 'R':
       ReachabilityTests(ctx);
+      break;
+    case 'Y':
+      DynamicConflicts(ctx);
+      break;
+    case 'U':
+      FalseDiamonds(ctx);
       break;
     default:
       break;

@@ -44,6 +44,10 @@ void RunGraphAnalysis(GraphAnalysisContext& ctx, char key);
 // The transitions of stored step n as a set of transition numbers.
 NodeSet StepTransitionSet(const GraphAnalysisContext& ctx, uint32_t step);
 
+// The transitions of stored step n as "{t1,t2}" ("t", coloured transition,
+// ";c", colour in a coloured net) on the current output.
+void WriteStepBraces(Dialogue& dlg, const FiringContext& firing, bool coloured, uint32_t step);
+
 // Prompts until a state number from 1 to StateCount is given (echoed, line
 // ended) or Q is typed (result 0); other answers write " not found".
 uint32_t AskStateOrQuit(Dialogue& dlg, std::string_view prompt, uint32_t stateCount);

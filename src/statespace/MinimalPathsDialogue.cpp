@@ -10,6 +10,7 @@
 #include "firing/StepRule.h"
 #include "firing/StubbornSetsExtensions.h"
 #include "netio/NodeValues.h"
+#include "statespace/GraphAnalyses.h"
 #include "statespace/MinimalPaths.h"
 #include "statespace/ReachabilityGraph.h"
 #include "statespace/SymmetriesGraph.h"
@@ -348,23 +349,8 @@ class MinimalPathDialogue {
       dlg_.OutNumber(r.delay[from], 0);
       dlg_.OutText(":");
     }
-    dlg_.OutText("{");
-    const CompiledNet& net = firing_.Compiled();
-    bool first = true;
-    for (uint32_t t : firing_.Steps().StepTransitions(r.step[to])) {
-      if (!first) dlg_.OutText(",");
-      first = false;
-      const TransitionLabel& label = net.transitionLabels[t];
-      dlg_.OutText("t");
-      if (s_.options.Coloured() && label.aggregate != 0) {
-        dlg_.OutNumber(label.aggregate, 0);
-        dlg_.OutText(";c");
-        dlg_.OutNumber(label.colour, 0);
-      } else {
-        dlg_.OutNumber(net.transitionNumbers[t], 0);
-      }
-    }
-    dlg_.OutText("}==> s");
+    WriteStepBraces(dlg_, firing_, s_.options.Coloured(), r.step[to]);
+    dlg_.OutText("==> s");
     dlg_.OutNumber(to, 0);
     dlg_.OutLn();
   }

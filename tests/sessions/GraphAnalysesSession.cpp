@@ -148,3 +148,32 @@ TEST(GraphAnalysesSession, ReachabilityTest) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// At the start every philosopher may take either fork, each taking one
+// that a neighbour wants too.
+TEST(GraphAnalysesSession, ConflictsAndFalseDiamonds) {
+  RunCases({
+      {"transition conflicts at a selected state",
+       "philosophers-000005",
+       "NNN YNYY1\nQ Q",
+       {"Computation of dynamic step conflicts:\nConflicts at state 1:\n"
+        "s1 =  12,\ns4 =   7,\nare in symmetric conflict.\n"
+        "No transition from the set s1 is enabled after any transition from s4\n"
+        "and vice versa.\n"
+        "s1 =  12,\ns9 =   2,\nare in symmetric conflict.\n"}},
+      {"step conflicts of a dead state",
+       "philosophers-000005",
+       "NNN YNYN16\nQ Q",
+       {"Conflicts at state 16: no conflicts.\n"}},
+      {"no false diamonds under single steps",
+       "philosophers-000005",
+       "NNN UN Q",
+       {"Check for false diamonds: \n"}},
+  });
+}
+
+}  // namespace
+}  // namespace tirm
