@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "netio/Options.h"
+
 namespace tirm::test {
 
 inline std::string Lines(std::initializer_list<std::string_view> lines) {
@@ -62,6 +64,22 @@ inline const std::string TwoPartsNet = Lines({
     "    9: t9                 0 v  ;;",
     "@",
 });
+
+// The content of "OPTIONS.vrk" for the defaults with some options changed.
+struct OptionChanges {
+  char tokenType = 'B';
+  bool greediness = false;
+  bool priorities = false;
+  bool arcTimed = false;
+};
+inline std::string OptionsFile(const OptionChanges& changes) {
+  NetOptions options;
+  options.tokenType = changes.tokenType;
+  options.greediness = changes.greediness;
+  options.priorities = changes.priorities;
+  options.arcTimed = changes.arcTimed;
+  return options.OptionsLine(true);
+}
 
 // The editor's part of a session report: from "Editor" to "End of net
 // editor" (both lines included); "(missing)" when there is none.

@@ -64,6 +64,31 @@ TEST(EditorOperations, PrioritiesReadFromAFile) {
   EXPECT_NE(h.File("d.pnt").find("    4: t4                12 v  ; 3;\r\n"), std::string::npos);
 }
 
+TEST(EditorOperations, MarkingWrittenToAFileAndReadBack) {
+  // typed and saved to c.mar; then read from c.mar into a net whose p2 was
+  // changed to 9 tokens in between
+  const SessionHarness h = Edit("CT!2\n5\nQYc\nCT!2\n9\nQNCTc\nOFNd\n", {{"a.pnt", DemoNet}});
+  EXPECT_EQ(h.File("c.mar"), Lines({"  1:   1;", "  2:   5;", "  3:   0;", "  4:   2;"}) + "@");
+  EXPECT_NE(h.File("d.pnt").find("  2 5    1 , 3 \r\n"), std::string::npos);
+}
+
+TEST(EditorOperations, GreedinessAndInitialTimesWithTheirOptions) {
+  SessionHarness h(
+      {{"a.pnt", DemoNet}, {"OPTIONS.vrk", OptionsFile({.greediness = true, .arcTimed = true})}});
+  // t2 becomes greedy, t4 is forced; p1 gets the clock position 6, p2 has no token
+  h.Run("EIFa\nCG2\nY4\nQCI!1\n6\n2\nQNOFNd\nQ" + std::string(QuitWithNet));
+  const std::string report = EditorPart(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find(Lines({"Change Greedyness of transitions:", "Change Initial times: ", "",
+                               "", "New initial times ", " PL:  1  2  3  4", "ITI:  6  0  0  0"})),
+            std::string::npos)
+      << report;
+  const std::string written = h.File("d.pnt");
+  EXPECT_NE(written.find("    2: t2                 1 g  ;;\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("    1: p1                 6\r\n"), std::string::npos);
+  EXPECT_NE(h.Terminal().find("Transition is forced."), std::string::npos);
+  EXPECT_NE(h.Terminal().find(" has no token: initime := 0"), std::string::npos);
+}
+
 TEST(EditorOperations, NumbersRaisedAndRenumberedFromOne) {
   const SessionHarness h = Edit("CUN12\nCUA10\nCURCUS0\nOFNd\n", {{"a.pnt", DemoNet}});
   EXPECT_EQ(EditorPart(h.File("SESSION.vrk")),
