@@ -8,6 +8,7 @@
 #include "analysis/KarpMiller.h"
 #include "analysis/StateEquation.h"
 #include "analysis/StructuralBoundedness.h"
+#include "firing/ConcessionPredicate.h"
 #include "statespace/MinimalPaths.h"
 #include "statespace/SymmetriesGraph.h"
 
@@ -110,6 +111,9 @@ void RunChoice(Session& session, char key) {
     case 'P':
     case 'O':
       MinimalPath(session, key == 'P');
+      break;
+    case 'D':
+      ConcessionPredicate(session.dlg, session.net, session.options);
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,

@@ -2,6 +2,7 @@
 #include "statespace/GraphAnalyses.h"
 
 #include "Session.h"
+#include "firing/ConcessionPredicate.h"
 #include "firing/StepRule.h"
 #include "netio/NodeValues.h"
 #include "statespace/Conflicts.h"
@@ -95,6 +96,9 @@ void RunGraphAnalysis(GraphAnalysisContext& ctx, char key) {
       break;
     case 'U':
       FalseDiamonds(ctx);
+      break;
+    case 'E':
+      ConcessionPredicate(ctx.session.dlg, ctx.session.net, ctx.session.options);
       break;
     default:
       break;

@@ -37,7 +37,7 @@ struct GraphAnalysisContext {
   GraphListingAccess& listing;
 };
 
-// One choice of the graph analysis menu among R, A, K, L, V, Y and U;
+// One choice of the graph analysis menu among R, A, K, L, V, Y, U and E;
 // other keys do nothing.
 void RunGraphAnalysis(GraphAnalysisContext& ctx, char key);
 
