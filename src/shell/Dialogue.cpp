@@ -153,7 +153,9 @@ std::size_t TextFile::ReadBlock(char* buffer, std::size_t count) {
 
 bool TextFile::Write(std::string_view bytes) {
   if (file_ == nullptr || reading_) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  // One thread writes: the stream's lock is not taken for every character.
+  if (bytes.size() == 1) return putc_unlocked(bytes[0], file_) != EOF;
+  return fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) == bytes.size();
 }
 
 // ------------------------------------------------------------------- terminal
