@@ -153,6 +153,31 @@ class StubbornSets {
   std::vector<uint8_t> singleBucket_;
   std::vector<uint32_t> bucketCount_, sorted_, conflictSet_, uniteSpare_;
   void OrderSuccessors(uint32_t begin, uint32_t end);
+  // The search when every step is a single spontaneous transition and
+  // nothing is explained: the vertices are the transitions themselves and
+  // their successors the lists in bucket order, taken without copying.
+  bool SearchSingles(uint32_t start, StepList& result);
+  std::span<const uint32_t> SingleSuccessors(uint32_t t) const;
+  struct Frame {
+    uint32_t t, next;
+    std::span<const uint32_t> succ;
+  };
+  std::vector<Frame> frames_;
+  std::vector<uint32_t> dfsOf_, lowOf_, seenStamp_;
+  std::vector<uint8_t> onStackOf_;
+  // The search of SearchSingles depends on the state only through which
+  // transitions are enabled and where the others are disabled first: its
+  // result is kept for that pattern. keyWords_ holds the patterns, entries_
+  // the results by the pattern's hash (open addressing).
+  struct Memo {
+    uint64_t hash = 0;
+    uint32_t keyBegin = 0, resultBegin = 0, resultEnd = 0;
+    bool used = false;
+  };
+  std::vector<Memo> memo_;
+  std::vector<uint32_t> keyWords_, resultWords_, key_;
+  std::size_t memoCount_ = 0;
+  bool SearchSinglesMemo(uint32_t start, StepList& result);
   // The same lists in successor-bucket order, for a vertex whose successors
   // all come from one of them (nothing is sorted then).
   std::vector<uint32_t> conflictOrdered_, upOrdered_, downOrdered_;
