@@ -5,6 +5,7 @@
 #include "firing/ConcessionPredicate.h"
 #include "firing/StepRule.h"
 #include "netio/NodeValues.h"
+#include "statespace/Circuits.h"
 #include "statespace/Conflicts.h"
 #include "statespace/Distances.h"
 #include "statespace/ReachabilityTest.h"
@@ -99,6 +100,9 @@ void RunGraphAnalysis(GraphAnalysisContext& ctx, char key) {
       break;
     case 'E':
       ConcessionPredicate(ctx.session.dlg, ctx.session.net, ctx.session.options);
+      break;
+    case 'K':
+      ComputeCircuits(ctx);
       break;
     default:
       break;
