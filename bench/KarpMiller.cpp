@@ -69,6 +69,42 @@ void Graph(benchmark::State& state, const char* file, bool omitTest) {
   Rate(state, markings);
 }
 
+// n tokens leave p1 one by one, each putting a token on q and on c; q and
+// c together move on to r. A transition that would add to c, but tests the
+// empty p3, keeps every weighting from covering c, so the covering test
+// stays on; the search goes n firings deep with c rising all the way. The
+// time per marking must not grow with n.
+void BoundednessOfDeepPath(benchmark::State& state) {
+  const auto n = static_cast<uint32_t>(state.range(0));
+  CompiledNetBuilder b;
+  b.Place(1, n);  // p1
+  b.Place(2);     // q
+  b.Place(3);     // p3, never marked
+  b.Place(4);     // c
+  b.Place(5);     // r
+  for (uint32_t t = 1; t <= 3; ++t) b.Transition(t);
+  b.Pre(1, 1);
+  b.Post(1, 2);
+  b.Post(1, 4);
+  b.Pre(2, 2);
+  b.Pre(4, 2);
+  b.Post(2, 5);
+  b.Pre(3, 3);
+  b.Post(3, 3);
+  b.Post(3, 4);
+  const CompiledNet net = b.Build();
+  uint32_t markings = 0;
+  for (auto _ : state) {
+    GraphStore store;
+    store.InitGraphStore(std::vector<uint16_t>{1, 2, 3, 4, 5}, false);
+    const BoundednessOutcome o = ExploreUnderlyingNet(net, store, SearchSettings{});
+    if (o.search.unboundedFound) std::abort();
+    markings = store.MarkingCount();
+  }
+  Rate(state, markings);
+}
+BENCHMARK(BoundednessOfDeepPath)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 #define BOUNDED_NET(name, file, iterations)                                             \
   void Boundedness_##name(benchmark::State& s) {                                        \
     Boundedness(s, file);                                                               \

@@ -128,7 +128,7 @@ class UnderlyingNetSource {
     for (uint32_t t = 0; t < transitions; ++t)
       for (uint32_t i = testBegin_[t]; i < testBegin_[t + 1]; ++i)
         testers[tests_[i].place].push_back(t);
-    const std::size_t limit = transitions * transitions / 2;
+    const std::size_t limit = std::min<std::size_t>(transitions * transitions / 2, 1u << 24);
     affectedBegin_.assign(1, 0);
     std::vector<uint32_t> seen(transitions, UINT32_MAX);
     for (uint32_t t = 0; t < transitions; ++t) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <new>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "statespace/StateStore.h"
@@ -330,6 +331,8 @@ class GraphSearch {
       if (std::find(increasable_.begin(), increasable_.end(), 1) == increasable_.end()) return;
       if (std::find(increasable_.begin(), increasable_.end(), 0) == increasable_.end())
         increasable_.clear();
+      for (uint32_t i = 0; i < increasable_.size(); ++i)
+        if (!increasable_[i]) fixedPlaces_.push_back(i);
     }
     coveringTest_ = true;
   }
@@ -337,21 +340,61 @@ class GraphSearch {
   // The weak unboundedness test for the new state s (marking next_): the
   // topmost stacked state that s covers. A covering marking has more tokens
   // on the places where it may be larger, so only stacked states with fewer
-  // there are looked at.
+  // there are looked at; and it equals the covered one on the places that
+  // cannot grow, so when there are such places only the stacked states that
+  // agree with it there are looked at.
   bool Covers(StateNumber s) {
     const uint64_t total = Total(next_);
+    if (!fixedPlaces_.empty()) {
+      const auto same = samePlaces_.find(Projection(next_));
+      if (same == samePlaces_.end()) return false;
+      for (std::size_t k = same->second.size(); k-- > 0;) {
+        const std::size_t pos = same->second[k];
+        if (totals_.At(pos) >= total) continue;
+        const Covering found = CoveringAt(s, pos);
+        if (found != Covering::None) return found == Covering::Proof;
+      }
+      return false;
+    }
     for (std::size_t pos = totals_.FindBelow(totals_.Size(), total); pos != StackTotals::npos;
          pos = totals_.FindBelow(pos, total)) {
-      const StateNumber a = stack_[pos].state;
-      if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) continue;
-      if (!source_.AcceptCovering(greater_)) return false;
-      out_.unboundedFound = true;
-      out_.coveringState = s;
-      out_.coveredState = a;
-      out_.greaterPlaces = greater_;
-      return true;
+      const Covering found = CoveringAt(s, pos);
+      if (found != Covering::None) return found == Covering::Proof;
     }
     return false;
+  }
+
+  // Whether s covers the state at stack position pos, and whether the
+  // covering proves unboundedness (the search then ends).
+  enum class Covering { None, Rejected, Proof };
+  Covering CoveringAt(StateNumber s, std::size_t pos) {
+    const StateNumber a = stack_[pos].state;
+    if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) return Covering::None;
+    if (!source_.AcceptCovering(greater_)) return Covering::Rejected;
+    out_.unboundedFound = true;
+    out_.coveringState = s;
+    out_.coveredState = a;
+    out_.greaterPlaces = greater_;
+    return Covering::Proof;
+  }
+
+  // A hash of the entries of the places that cannot grow.
+  uint64_t Projection(std::span<const uint32_t> v) const {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (uint32_t i : fixedPlaces_) h = (h ^ v[i]) * 0x100000001b3u;
+    return h;
+  }
+  // The stack positions by that hash, kept along with the stack.
+  void PushProjection(std::span<const uint32_t> v) {
+    const uint64_t h = Projection(v);
+    stackProjections_.push_back(h);
+    samePlaces_[h].push_back(static_cast<uint32_t>(stack_.size() - 1));
+  }
+  void PopProjection() {
+    const auto same = samePlaces_.find(stackProjections_.back());
+    stackProjections_.pop_back();
+    same->second.pop_back();
+    if (same->second.empty()) samePlaces_.erase(same);
   }
 
   // The tokens on the places where a covering marking may be larger (all
@@ -373,6 +416,7 @@ class GraphSearch {
     const ArcIndex first = store_.FirstArc(s);
     stack_.push_back({s, first, first + store_.ArcCountOf(s)});
     if (coveringTest_) totals_.Push(Total(current_));
+    if (coveringTest_ && !fixedPlaces_.empty()) PushProjection(current_);
     KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst(stack_.back());
@@ -382,6 +426,7 @@ class GraphSearch {
   void Pop() {
     stack_.pop_back();
     if (coveringTest_) totals_.Pop();
+    if (coveringTest_ && !fixedPlaces_.empty()) PopProjection();
     currentValid_ = false;
     aheadState_ = 0;
     if (stack_.empty()) return;
@@ -578,7 +623,10 @@ class GraphSearch {
   std::vector<std::size_t> greater_;
   bool currentValid_ = false;
   bool coveringTest_ = false;
-  std::vector<uint8_t> increasable_;  // per place; empty: every place
+  std::vector<uint8_t> increasable_;   // per place; empty: every place
+  std::vector<uint32_t> fixedPlaces_;  // the places that cannot grow
+  std::vector<uint64_t> stackProjections_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> samePlaces_;
 };
 
 }  // namespace tirm
