@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "common/NetFiles.h"
@@ -72,15 +71,14 @@ int Export(const CommandLine& cl, const std::filesystem::path& netFile,
   if (!tools::ReadNetFromFile(netFile, tools::IsColouredNetFile(netFile), net, error)) {
     return cl.Fail(error);
   }
-  std::ostringstream text;
-  pnml::ExportPnml(net, text);
   if (target == "-") {
-    std::cout << text.str();
+    pnml::ExportPnml(net, std::cout);
     std::cout.flush();
     return std::cout ? tools::ExitOk : cl.Fail("cannot write the standard output");
   }
   if (target.empty()) target = WithExtension(netFile, ".pnml");
-  if (!tools::WriteTextFile(target, text.str(), error)) return cl.Fail(error);
+  const auto write = [&net](std::ostream& out) { pnml::ExportPnml(net, out); };
+  if (!tools::WriteStreamFile(target, write, error)) return cl.Fail(error);
   return tools::ExitOk;
 }
 

@@ -131,10 +131,17 @@ bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool colo
 }
 
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
+  return WriteStreamFile(
+      path, [&text](std::ostream& out) { out.write(text.data(), std::streamsize(text.size())); },
+      error);
+}
+
+bool WriteStreamFile(const std::filesystem::path& path,
+                     const std::function<void(std::ostream&)>& write, std::string& error) {
   const std::filesystem::path temporary = TemporaryNext(path, ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) write(out);
     out.close();
     if (!out) {
       std::error_code ec;

@@ -4,6 +4,8 @@
 // when complete, so that a failure never leaves a partial file.
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "net/Net.h"
@@ -24,5 +26,8 @@ bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool colo
 
 // Writes text to the file through a temporary file in the same directory.
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text, std::string& error);
+// The same for text written to a stream, so that it is never held whole.
+bool WriteStreamFile(const std::filesystem::path& path,
+                     const std::function<void(std::ostream&)>& write, std::string& error);
 
 }  // namespace tirm::tools

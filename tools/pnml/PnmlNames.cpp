@@ -32,11 +32,13 @@ Name CleanName(std::string_view text) {
 }
 
 Name UniqueNames::Take(std::string_view text) {
-  const Name first = CleanName(text);
-  const std::string base = TrimmedName(first);
+  const std::string base = TrimmedName(CleanName(text));
   std::string name = base;
-  for (uint32_t k = 2; !taken_.insert(name).second; ++k) {
-    const std::string suffix = "_" + std::to_string(k);
+  // One counter for all suffixes: names that share their first characters
+  // (and so their cut suffixed forms) never search through each other's
+  // suffixes, so the cost stays linear in the number of names.
+  while (!taken_.insert(name).second) {
+    const std::string suffix = "_" + std::to_string(nextSuffix_++);
     name = base.substr(0, 16 - std::min<std::size_t>(16, suffix.size())) + suffix;
   }
   return MakeName(name);

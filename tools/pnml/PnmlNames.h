@@ -4,6 +4,7 @@
 // names are cleaned and cut, and this program's exact names travel through
 // PNML percent-encoded.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,14 +20,15 @@ inline constexpr const char* ToolName = "tirm";
 // one) becomes '_'; the result is cut to 16 characters.
 Name CleanName(std::string_view text);
 
-// Cleaned names made unique: a name taken already gets "_2", "_3", ... at
-// its end, within the 16 characters.
+// Cleaned names made unique: a name taken already gets "_2", "_3", ... (one
+// count over all names) at its end, within the 16 characters.
 class UniqueNames {
  public:
   Name Take(std::string_view text);
 
  private:
   std::unordered_set<std::string> taken_;
+  uint64_t nextSuffix_ = 2;
 };
 
 // The name without trailing blanks, with '%' and every byte outside
