@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Session.h"
+#include "analysis/ElementaryProperties.h"
 #include "firing/StepRule.h"
 #include "statespace/GrowthBounds.h"
 #include "statespace/PropertyTable.h"
@@ -169,19 +170,12 @@ bool HasSignalArcs(const CompiledNet& net) {
   return !net.signalSources.empty();
 }
 
-// The places where the covering marking exceeds the covered one, with names.
+// The places where the covering marking exceeds the covered one.
 void WriteUnboundedPlaces(Session& session, const CompiledNet& net, const SearchOutcome& o) {
-  Dialogue& dlg = session.dlg;
-  dlg.OutText("Unbounded places:");
+  session.dlg.OutText("Unbounded places:");
   NodeSet places;
   for (std::size_t p : o.greaterPlaces) NodeSetIncl(places, net.placeNumbers[p]);
-  NodeWriteOptions how;
-  how.coloured = session.options.Coloured();
-  how.isPlace = true;
-  how.withNames = true;
-  how.withMemberNames = true;
-  NodeSetWriteNodes(dlg, session.net, how, places, 3, 0);
-  dlg.OutLn();
+  WriteNodeList(session, true, places);
 }
 
 void WriteUnbounded(Session& session, const CompiledNet& net, const GraphStore& store,
