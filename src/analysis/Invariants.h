@@ -32,6 +32,12 @@ struct InvariantSet {
   uint32_t rank = 0;  // of the incidence matrix
 };
 
+// The row of a node in the incidence matrix: entry (p, t) = W(t, p) -
+// W(p, t) for the nodes of the other kind at column columnOf[number]
+// (UINT32_MAX: left out), zeros removed.
+SparseRow IncidenceRow(const Node* node, const std::vector<uint32_t>& columnOf,
+                       bool rowIsTransition);
+
 // The incidence matrix: for place-invariants one row per transition over
 // all places, for transition-invariants one row per place with arcs over
 // the transitions; entry (p, t) is W(t, p) - W(p, t), zeros left out.

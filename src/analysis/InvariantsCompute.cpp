@@ -14,10 +14,12 @@ bool HasArcs(const Node* n) {
   return n->PreCount() > 0 || n->PostCount() > 0;
 }
 
-// Entry (p, t) of the row of node: W(t, p) - W(p, t). Through the node's own
-// bags: a transition's pre-arcs come from places, a place's pre-arcs from
-// transitions.
-SparseRow RowOf(const Node* node, const std::vector<uint32_t>& columnOf, bool rowIsTransition) {
+}  // namespace
+
+// Through the node's own bags: a transition's pre-arcs come from places, a
+// place's pre-arcs from transitions.
+SparseRow IncidenceRow(const Node* node, const std::vector<uint32_t>& columnOf,
+                       bool rowIsTransition) {
   std::map<uint32_t, int64_t> sum;
   const int64_t intoPlace = rowIsTransition ? 1 : -1;
   for (const BagCell& c : node->preArcs) {
@@ -33,6 +35,8 @@ SparseRow RowOf(const Node* node, const std::vector<uint32_t>& columnOf, bool ro
     if (value != 0) row.push_back({col, Rational(value)});
   return row;
 }
+
+namespace {
 
 bool IsSemipositive(const SparseRow& row) {
   return std::all_of(row.begin(), row.end(),
@@ -56,7 +60,7 @@ SparseMatrix IncidenceMatrix(const Net& net, bool ofPlaces, const std::vector<No
   for (const Node* other : net.Nodes(!ofPlaces)) {
     if (!HasArcs(other)) continue;
     rowNodes.push_back(const_cast<Node*>(other));
-    m.rows.push_back(RowOf(other, columnOf, ofPlaces));
+    m.rows.push_back(IncidenceRow(other, columnOf, ofPlaces));
   }
   return m;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Session.h"
+#include "analysis/Invariants.h"
 #include "netio/NodeValues.h"
 
 namespace tirm {
@@ -103,23 +104,14 @@ SimplexTableau StateEquationTableau(const Net& net, const std::vector<uint32_t>&
   tableau.columns = transitions + slacks + net.PlaceCount();
   uint32_t slack = transitions, artificial = transitions + slacks;
   for (const Node* p : net.Places()) {
-    std::vector<std::pair<uint32_t, int64_t>> sum;
-    for (const BagCell& c : p->preArcs) sum.push_back({columnOf[c.node->number], c.count});
-    for (const BagCell& c : p->postArcs)
-      sum.push_back({columnOf[c.node->number], -static_cast<int64_t>(c.count)});
-    std::sort(sum.begin(), sum.end());
     const bool isFixed = NodeSetHas(fixed, p->number);
     int64_t rhs = -static_cast<int64_t>(p->marking);
     if (isFixed) rhs += target[p->number];
     const int64_t sign = rhs < 0 ? -1 : 1;
     SparseRow row;
     if (rhs != 0) row.push_back({0, Rational(sign * rhs)});
-    for (std::size_t k = 0; k < sum.size();) {
-      const uint32_t column = sum[k].first;
-      int64_t v = 0;
-      for (; k < sum.size() && sum[k].first == column; ++k) v += sum[k].second;
-      if (v != 0) row.push_back({column, Rational(sign * v)});
-    }
+    for (SparseEntry& e : IncidenceRow(p, columnOf, false))
+      row.push_back({e.column, sign < 0 ? -e.value : std::move(e.value)});
     if (!isFixed) row.push_back({++slack, Rational(-sign)});
     row.push_back({++artificial, Rational(1)});
     tableau.AddRow(artificial, std::move(row), true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Session.h"
+#include "analysis/Invariants.h"
 
 namespace tirm {
 
@@ -58,25 +59,14 @@ SimplexTableau StructuralBoundednessTableau(const Net& net) {
   uint32_t slack = places, artificial = places + transitions;
   std::vector<SparseRow> rows;
   for (const Node* t : net.Transitions()) {
-    std::vector<std::pair<uint32_t, int64_t>> sum;
-    for (const BagCell& c : t->postArcs) sum.push_back({columnOf[c.node->number], c.count});
-    for (const BagCell& c : t->preArcs)
-      sum.push_back({columnOf[c.node->number], -static_cast<int64_t>(c.count)});
-    std::sort(sum.begin(), sum.end());
-    SparseRow entries;
-    int64_t rhs = 0;
-    for (std::size_t k = 0; k < sum.size();) {
-      const uint32_t column = sum[k].first;
-      int64_t v = 0;
-      for (; k < sum.size() && sum[k].first == column; ++k) v += sum[k].second;
-      if (v != 0) entries.push_back({column, Rational(v)});
-      rhs -= v;
-    }
+    const SparseRow entries = IncidenceRow(t, columnOf, true);
+    Rational rhs;
+    for (const SparseEntry& e : entries) rhs -= e.value;
     ++slack;
-    const bool negate = rhs < 0;
+    const bool negate = rhs.Sign() < 0;
     SparseRow row;
-    if (rhs != 0) row.push_back({0, Rational(negate ? -rhs : rhs)});
-    for (SparseEntry& e : entries) row.push_back({e.column, negate ? -e.value : e.value});
+    if (!rhs.IsZero()) row.push_back({0, negate ? -rhs : rhs});
+    for (const SparseEntry& e : entries) row.push_back({e.column, negate ? -e.value : e.value});
     row.push_back({slack, Rational(negate ? -1 : 1)});
     if (negate) {
       row.push_back({++artificial, Rational(1)});

@@ -8,37 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ReportLines.h"
 #include "SessionHarness.h"
 
 namespace tirm {
 namespace {
 
+using test::Lines;
+using test::LinesFrom;
 using test::SessionHarness;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-// The lines from the one that equals first on, as many as expected holds.
-std::vector<std::string> LinesFrom(const std::string& text, const std::string& first,
-                                   std::size_t count) {
-  const std::vector<std::string> all = Lines(text);
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i] == first) return {all.begin() + i, all.begin() + std::min(all.size(), i + count)};
-  return {};
-}
 
 void ExpectBlock(const std::string& report, const std::vector<std::string>& expected) {
   EXPECT_EQ(LinesFrom(report, expected.front(), expected.size()), expected) << report;

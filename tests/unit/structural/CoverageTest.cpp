@@ -12,13 +12,6 @@
 namespace tirm {
 namespace {
 
-// A console with a key always waiting: every interrupt test is answered yes.
-class InterruptingConsole : public ScriptConsole {
- public:
-  InterruptingConsole() : ScriptConsole("QQQQQQQQQQQQQQQQ") {}
-  bool KeyWaiting() override { return true; }
-};
-
 InvariantSet SetOf(const std::vector<std::vector<int>>& vectors, std::size_t nodes) {
   InvariantSet set;
   set.nodes.assign(nodes, nullptr);
@@ -85,7 +78,7 @@ TEST(Coverage, DecisionsAndCoveringInvariants) {
 }
 
 TEST(Coverage, AnInterruptedSimplexGivesNoVerdict) {
-  InterruptingConsole console;
+  test::InterruptingConsole console;
   Dialogue dlg(console, ".");
   std::optional<SparseRow> covering;
   EXPECT_EQ(DecideCoverage(dlg, SetOf({{1, 0, -1, 1}, {0, 1, 2, -1}}, 4), covering), '?');

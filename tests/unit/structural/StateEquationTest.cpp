@@ -14,12 +14,6 @@
 namespace tirm {
 namespace {
 
-class InterruptingConsole : public ScriptConsole {
- public:
-  InterruptingConsole() : ScriptConsole("QQQQ") {}
-  bool KeyWaiting() override { return true; }
-};
-
 NodeSet SetOf(std::initializer_list<uint32_t> members) {
   NodeSet s;
   for (uint32_t m : members) NodeSetIncl(s, m);
@@ -122,7 +116,7 @@ TEST(StateEquation, TheTrapNeedsAnInitialTokenAtItsWeight) {
 }
 
 TEST(StateEquation, AnInterruptAbortsTheSimplex) {
-  InterruptingConsole console;
+  test::InterruptingConsole console;
   Session session(console, ".");
   session.dlg.EnableTerminal(true);
   Node *p1 = session.net.NewNode(1, true), *t = session.net.NewNode(1, false);
@@ -130,8 +124,7 @@ TEST(StateEquation, AnInterruptAbortsTheSimplex) {
   session.net.SetArc(p1, t, 1);
   session.net.SetArc(t, session.net.NewNode(2, true), 1);
   EXPECT_FALSE(NonReachabilityTest(session, {0, 0, 2}, SetOf({2})));
-  EXPECT_NE(console.Output().find("computation aborted\n"), std::string::npos)
-      << console.Output();
+  EXPECT_NE(console.Output().find("computation aborted\n"), std::string::npos) << console.Output();
 }
 
 TEST(StructuralBoundedness, WeightingsAndVerdicts) {

@@ -35,6 +35,13 @@ struct NetFixture {
   std::size_t seen = 0;
 };
 
+// A console with a key always waiting: every interrupt test is answered yes.
+class InterruptingConsole : public ScriptConsole {
+ public:
+  InterruptingConsole() : ScriptConsole("QQQQ") {}
+  bool KeyWaiting() override { return true; }
+};
+
 inline void ReadPublicNet(Net& net, const std::string& name) {
   ScriptConsole console{""};
   Dialogue dlg(console, TIRM_NETS);
