@@ -159,5 +159,21 @@ TEST(InvariantsSession, StateEquationAndStructuralBoundedness) {
   EXPECT_NE(report.find("The net is structurally bounded."), std::string::npos);
 }
 
+// A place given as oo is not fixed: only non-negative tokens are asked for.
+// By hand: t1 enters at p2's row (ratio 0), then p2's slack at p1's row,
+// which leaves t1 = 1/2 (p1 = 0, p2 = 1/2).
+TEST(InvariantsSession, StateEquationWithAnUnboundedTarget) {
+  SessionHarness h = WithNet("cycle");
+  ASSERT_EQ(h.Run(Analyse("cycle", "N!2\nOQN")), 0);
+  ExpectBlock(h.File("SESSION.vrk"), {
+                                         "Testing non-reachability of a partial marking",
+                                         "target submarking:",
+                                         "",
+                                         "The state equation is solvable:",
+                                         "t1: 1/2  ",
+                                         "No conclusion on non-reachability possible.",
+                                     });
+}
+
 }  // namespace
 }  // namespace tirm
