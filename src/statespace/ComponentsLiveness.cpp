@@ -9,6 +9,7 @@
 #include "statespace/Components.h"
 #include "statespace/GraphAnalyses.h"
 #include "statespace/ReachabilityGraph.h"
+#include "statespace/Symmetries.h"
 
 namespace tirm {
 
@@ -25,6 +26,10 @@ class LivenessCheck {
       return;
     }
     CollectSteps();
+    if (Symmetric()) {
+      LiveClasses(LiveTransitions());
+      return;
+    }
     if (!LiveSteps()) return;
     const NodeSet live = LiveTransitions();
     ConcludeTransitions(live);
@@ -121,13 +126,60 @@ class LivenessCheck {
     return set;
   }
 
+  bool Symmetric() const {
+    return s_.options.symmetricalReduction && s_.symmetries.Status() == 'G';
+  }
+  // The transition classes as sets, in class order.
+  std::vector<NodeSet> Classes() const {
+    std::vector<NodeSet> classes;
+    for (const std::vector<uint32_t>& members : s_.symmetries.TransitionClasses()) {
+      NodeSet set;
+      for (uint32_t n : members) NodeSetIncl(set, n);
+      classes.push_back(std::move(set));
+    }
+    return classes;
+  }
+
+  // With the symmetrical reduction a component stands for its images too:
+  // every class that meets its transitions joins them.
   NodeSet LiveTransitions() {
+    const std::vector<NodeSet> classes = Symmetric() ? Classes() : std::vector<NodeSet>{};
     NodeSet live = AllTransitions();
     for (const std::vector<uint32_t>& steps : steps_) {
-      transitions_.push_back(TransitionsOf(steps));
-      NodeSetIntersect(live, transitions_.back());
+      NodeSet set = TransitionsOf(steps);
+      const NodeSet own = set;
+      for (const NodeSet& c : classes)
+        if (NodeSetMeets(c, own)) NodeSetUnion(set, c);
+      NodeSetIntersect(live, set);
+      transitions_.push_back(std::move(set));
     }
     return live;
+  }
+
+  void LiveClasses(const NodeSet& live) {
+    const std::vector<NodeSet> classes = Classes();
+    std::vector<uint32_t> liveClasses;
+    for (uint32_t k = 0; k < classes.size(); ++k)
+      if (NodeSetMeets(classes[k], live)) liveClasses.push_back(k);
+    if (liveClasses.empty()) {
+      Line("There is no collectively live transition class.");
+      return;
+    }
+    if (liveClasses.size() == classes.size()) {
+      Line("All transition classes are collectively live.");
+      return;
+    }
+    AnnounceList("There are collectively live transition classes");
+    const NetOptions& o = s_.options;
+    NodeWriteOptions how;
+    how.coloured = o.Coloured();
+    how.isPlace = false;
+    how.withNames = o.transitionNames;
+    how.withMemberNames = o.transitionColours;
+    for (uint32_t k : liveClasses)
+      NodeSetWriteNodes(dlg_, s_.net, how, classes[k], ctx_.graph.results.transitionColumnWidth,
+                        k + 1);
+    dlg_.OutLn();
   }
 
   void WriteTransitions(const NodeSet& set) {

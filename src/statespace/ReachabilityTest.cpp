@@ -9,6 +9,7 @@
 #include "statespace/GraphAnalyses.h"
 #include "statespace/GraphMenu.h"
 #include "statespace/ReachabilityGraph.h"
+#include "statespace/Symmetries.h"
 
 namespace tirm {
 
@@ -33,10 +34,13 @@ class ReachabilityDialogue {
       WriteStatesOfMarking();
     } else {
       Both("The marking is not in the computed graph.");
-      if (dlg_.AskYesNo("Coverability-Test")) {
-        dlg_.OutText("Coverability test: ");
-        Coverability();
-      }
+      if (Symmetric()) found = EquivalentMarking();
+    }
+    if (!found && dlg_.AskYesNo("Coverability-Test")) {
+      dlg_.OutText("Coverability test: ");
+      if (!Coverability(marking_) && Symmetric() && s_.symmetries.InitialStateSymmetric() &&
+          dlg_.AskYesNo("Check coverability of an equivalent marking"))
+        EquivalentCoverability();
     }
     OfferTraces();
     dlg_.OutLn();
@@ -141,15 +145,61 @@ class ReachabilityDialogue {
     }
   }
 
-  // The covering markings, one after the other while the user wants more.
-  void Coverability() {
+  bool Symmetric() const {
+    return s_.options.symmetricalReduction && s_.symmetries.Status() == 'G';
+  }
+
+  // A stored image of the marking under a symmetry other than the identity.
+  bool EquivalentMarking() {
+    Both("Searching for an equivalent marking...");
+    std::vector<uint32_t> image(marking_.size(), 0);
+    uint32_t stored = 0;
+    s_.symmetries.ForEachSymmetry(
+        [&](std::span<const uint32_t> perm, uint32_t& failed) {
+          for (std::size_t p = 0; p < image.size(); ++p) image[p] = marking_[perm[p]];
+          failed = SymmetryGroup::NoFailure;
+          stored = store_.FindMarking(image);
+          return stored == 0;
+        },
+        false);
+    if (stored == 0) {
+      Both("No equivalent marking found.");
+      return false;
+    }
+    states_ = store_.StatesWithMarking(stored);
+    Both("Equivalent marking found in the computed graph:");
+    WriteMarkingRow("Places", stored, image);
+    WriteStatesOfMarking();
+    Both(s_.symmetries.InitialStateSymmetric()
+             ? "By symmetry of the initial state the marking is reachable."
+             : "Sorry, no conclusion on reachability possible!");
+    return true;
+  }
+
+  void EquivalentCoverability() {
+    Both("Checking markings equivalent with the given one:");
+    std::vector<uint32_t> image;
+    s_.symmetries.ForEachSymmetry(
+        [&](std::span<const uint32_t> perm, uint32_t& failed) {
+          failed = SymmetryGroup::NoFailure;
+          SymmetryGroup::PermuteMarking(perm, marking_, image);
+          WriteMarkingRow("Places", 0, image);
+          if (!Coverability(image)) return !dlg_.UserInterrupt();
+          return dlg_.AskYesNo("check more equivalent markings");
+        },
+        false);
+  }
+
+  // The covering markings, one after the other while the user wants more;
+  // true when one was found.
+  bool Coverability(const std::vector<uint32_t>& marking) {
     bool any = false;
     bool more = true;
     std::vector<uint32_t> covering(store_.PlaceCount(), 0);
     StateNumber s = 1;
     for (; s <= store_.StateCount() && more; ++s) {
       const uint32_t m = store_.MarkingOf(s);
-      if (!store_.StoredCoversVector(marking_, m)) continue;
+      if (!store_.StoredCoversVector(marking, m)) continue;
       store_.LoadMarking(m, covering);
       if (!any) {
         Both("The marking is coverable in the computed graph:");
@@ -166,10 +216,11 @@ class ReachabilityDialogue {
     }
     if (!any) {
       Both("The marking is not coverable in the computed graph!");
-      return;
+      return false;
     }
     dlg_.OutLn();
     if (more) Both("No more covering marking found.");
+    return true;
   }
 
   void WriteCoveringRow(uint32_t m, const std::vector<uint32_t>& covering) {

@@ -177,3 +177,58 @@ TEST(GraphAnalysesSession, ConflictsAndFalseDiamonds) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+// A choice between two symmetric loops: t1 leads to t3, t4 and back, t2 to
+// t5, t6 and back.
+constexpr const char* ForkNet =
+    "P   M   PRE,POST  NET 1:fork\r\n"
+    "  1 1    , 1 2 \r\n  2 0    1 4 , 3 \r\n  3 0    3 , 4 \r\n"
+    "  4 0    2 6 , 5 \r\n  5 0    5 , 6 \r\n@\r\n"
+    "pl-nr. name             icp\r\n    1: p1                 0\r\n    2: p2                 0\r\n"
+    "    3: p3                 0\r\n    4: p4                 0\r\n    5: p5                 0\r\n"
+    "@\r\ntr-nr. name             pri md conditions; signals;\r\n"
+    "    1: t1                 0 v  ;;\r\n    2: t2                 0 v  ;;\r\n"
+    "    3: t3                 0 v  ;;\r\n    4: t4                 0 v  ;;\r\n"
+    "    5: t5                 0 v  ;;\r\n    6: t6                 0 v  ;;\r\n@\r\n";
+
+// Keys "RYY\nN" switch the symmetrical reduction on; then no fixpoints, a
+// symmetric initial state, the symmetries not written.
+TEST(GraphAnalysesSession, UnderTheSymmetricalReduction) {
+  {
+    // The deadlock with every right fork taken is not stored; its mirror
+    // image is.
+    test::SessionHarness h;
+    h.AddFixture("philosophers-000005.pnt", TIRM_NETS "/philosophers-000005.pnt");
+    h.Run(
+        "OBNSN\nAphilosophers-000005.pnt\nNNRYY\nNNYNNN RN!11\n1\n12\n1\n13\n1\n14\n1\n15\n1\n"
+        "QNNN Q");
+    const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+    EXPECT_NE(report.find("The marking is not in the computed graph.\n"
+                          "Searching for an equivalent marking...\n"
+                          "Equivalent marking found in the computed graph:\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(
+        report.find(":  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  1  1  1  1  0  1  0  0\n"
+                    "     :  0  0\nBy symmetry of the initial state the marking is reachable.\n"),
+        std::string::npos)
+        << report;
+  }
+  {
+    // One loop is stored; its classes stand for both.
+    test::SessionHarness h;
+    h.AddFile("fork.pnt", ForkNet);
+    h.Run("OBNSN\nAfork.pnt\nNNRYY\nNNYN L Q");
+    const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+    EXPECT_NE(report.find("There are collectively live transition classes:\n\n"
+                          "   2: 3, 5,\n   3: 4, 6,\n"),
+              std::string::npos)
+        << report;
+  }
+}
+
+}  // namespace
+}  // namespace tirm
