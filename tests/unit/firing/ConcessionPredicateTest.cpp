@@ -142,5 +142,28 @@ TEST(ConcessionPredicate, TooManyCandidatesExhaustMemory) {
   }
 }
 
+// With coloured tokens an atom names its place's coloured place and colour.
+TEST(ConcessionPredicate, ColouredPlacesAreNamedByColour) {
+  Net net;
+  Build(net, {3, 1, {{1, 1, 1}, {3, 1, 2}}, {}, {}, {}});
+  auto coloured = Net::NewAggregate(7, 3);
+  for (uint32_t p = 1; p <= 3; ++p) {
+    Node* place = net.FindNode(p, true);
+    coloured->members[p - 1] = place;
+    place->aggregate = coloured.get();
+  }
+  net.InsertAggregate(true, std::move(coloured));
+  Node* t1 = net.FindNode(1, false);
+  const Predicate predicate = BuildConcessionPredicate(net, true, {&t1, 1});
+  ASSERT_EQ(predicate.Conjunctions().size(), 1u);
+  const std::vector<PredicateAtom>& atoms = predicate.Conjunctions()[0].atoms;
+  ASSERT_EQ(atoms.size(), 2u);
+  EXPECT_EQ(atoms[0].place, 3u);
+  EXPECT_EQ(atoms[0].colouredPlace, 7u);
+  EXPECT_EQ(atoms[0].colourPosition, 3u);
+  EXPECT_EQ(atoms[0].lower, 2u);
+  EXPECT_EQ(atoms[1].colourPosition, 1u);
+}
+
 }  // namespace
 }  // namespace tirm
