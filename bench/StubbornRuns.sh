@@ -29,6 +29,6 @@ run() {  # net, label, graph option keys, answers after the options
 }
 for net in "${list[@]}"; do
   run "$net" full ""
-  run "$net" stubborn "U\n"
-  [ -n "${SYMMETRIES-}" ] && run "$net" symmetric "Y\n" "NNN"
+  run "$net" stubborn "U"
+  [ -n "${SYMMETRIES-}" ] && run "$net" symmetric "Y" "NNN"
 done

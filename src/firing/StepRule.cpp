@@ -173,6 +173,9 @@ void FiringContext::GroupSubsets(std::span<const uint32_t> group, std::vector<ui
   }
   std::vector<uint32_t>& grown = scratch.grown;
   for (uint32_t e = 0; e < entries.Size(); ++e) {
+    // the work list of a large group grows exponentially: the keyboard can
+    // stop it
+    if ((e & 0xFFFF) == 0xFFFF && dlg_.UserInterrupt()) throw ListExploded{};
     const uint32_t highest = entries[e].back();
     bool extended = false;
     for (uint32_t u : group) {

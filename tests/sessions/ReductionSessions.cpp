@@ -216,3 +216,31 @@ TEST(SymmetryGroupUse, EnumerationAndRepresentatives) {
 
 }  // namespace
 }  // namespace tirm
+
+namespace tirm {
+namespace {
+
+TEST(SymmetryGroupUse, ComputedAgainOnlyWhenAsked) {
+  // Y twice: the second time asks first; no keeps the group, yes computes it
+  SessionHarness h({{"net.pnt", TwoLoops}});
+  EXPECT_EQ(h.Run(Analyse("YNNN YN YYNNN Q")), 0);
+  const std::string terminal = h.Terminal();
+  std::size_t computed = 0;
+  for (std::size_t at = terminal.find("Computing symmetries"); at != std::string::npos;
+       at = terminal.find("Computing symmetries", at + 1))
+    ++computed;
+  EXPECT_EQ(computed, 2u);
+  EXPECT_NE(terminal.find("Compute the symmetries once again"), std::string::npos);
+}
+
+TEST(TokenGame, StubbornConstructionInASeparateFile) {
+  SessionHarness h({{"net.pnt", Apart3}});
+  EXPECT_EQ(h.Run("Fnet.pnt\nNCYexplain\nQQYN"), 0);
+  const std::string file = Lines(h.File("explain.gra"));
+  EXPECT_NE(file.find("Starting with the enabled step t1\nStep t1\n  is enabled\n"),
+            std::string::npos)
+      << h.Terminal();
+}
+
+}  // namespace
+}  // namespace tirm
