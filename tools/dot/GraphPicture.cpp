@@ -35,8 +35,21 @@ std::string MarkingText(const CompiledNet& net, const std::vector<uint32_t>& mar
   return shown == 0 ? "\nempty" : text;
 }
 
-std::string StepText(const StepStore& steps, uint32_t step) {
-  std::string text = std::to_string(step) + ": {";
+// The clock positions of the marked places (arc-timed nets).
+std::string ClockText(const CompiledNet& net, const std::vector<uint32_t>& marking,
+                      const std::vector<uint32_t>& clocks) {
+  std::string text;
+  for (std::size_t i = 0; i < clocks.size(); ++i) {
+    if (marking[i] == 0 || clocks[i] == 0) continue;
+    text += (text.empty() ? "\nclocks " : " ");
+    text += "p" + std::to_string(net.placeNumbers[i]) + "=" + std::to_string(clocks[i]);
+  }
+  return text;
+}
+
+std::string StepText(const StepStore& steps, uint32_t step, uint32_t delay) {
+  std::string text = delay == NoDelay ? "" : "delay " + std::to_string(delay) + " ";
+  text += std::to_string(step) + ": {";
   const char* gap = "";
   for (uint32_t t : steps.StepTransitionNumbers(step)) {
     text += gap + std::string("t") + std::to_string(t);
@@ -67,6 +80,7 @@ std::string Picture(const Session& session, FiringContext& firing, const Compute
   for (StateNumber s = 1; s <= store.StateCount(); ++s) {
     store.LoadState(s, marking, clocks);
     std::string label = "s" + std::to_string(s) + MarkingText(net, marking);
+    if (firing.Timed()) label += ClockText(net, marking, clocks);
     if (graph.IsBad(s)) label += "\nbad";
     if (!graph.IsBad(s) && graph.IsDead(s)) label += "\ndead";
     out +=
@@ -79,7 +93,7 @@ std::string Picture(const Session& session, FiringContext& firing, const Compute
       const Arc& arc = store.ArcOf(first + k);
       if (arc.target == 0) continue;
       out += "  s" + std::to_string(s) + " -> s" + std::to_string(arc.target) +
-             " [label=" + Quoted(StepText(steps, arc.step)) + "];\n";
+             " [label=" + Quoted(StepText(steps, arc.step, store.StateDelay(s))) + "];\n";
     }
   }
   out += "}\n";
@@ -115,6 +129,14 @@ GraphPictureResult GraphPicture(Session& session, const GraphRequest& request) {
   ComputedGraph graph;
   auto* console = dynamic_cast<QuietConsole*>(&session.dlg.console());
   if (console != nullptr) {
+    // The answers the construction asks for: with arc times the durations
+    // file offered (net.tmd) or, without one, the terminal with Q at the
+    // first latest firing time (every arc [0,oo]) and no saving; the bad
+    // predicate's file offered (net.pdc).
+    std::string keys;
+    if (session.options.arcTimed) keys += request.durations.empty() ? "!\nQN" : "\n";
+    if (!request.badPredicate.empty()) keys += "\n";
+    console->SetKeys(keys);
     console->over = [&graph, &request] { return graph.store.StateCount() > request.limit; };
   }
   const bool computed = ComputeGraph(session, firing, graph);

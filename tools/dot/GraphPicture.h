@@ -42,6 +42,10 @@ class QuietConsole : public Console {
   void Flush() override {}
   unsigned char ReadKey() override;
   bool KeyWaiting() override { return over && over(); }
+  void SetKeys(std::string keys) {
+    keys_ = std::move(keys);
+    next_ = 0;
+  }
   std::function<bool()> over;
 
  private:

@@ -58,9 +58,10 @@ class GraphPictureTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  dot::GraphPictureResult Draw(uint32_t limit, char rule) {
+  dot::GraphPictureResult Draw(uint32_t limit, char rule, bool timed = false) {
     dot::QuietConsole console("");
     Session session(console, dir_);
+    session.options.arcTimed = timed;
     BuildNet(session.net);
     dot::GraphRequest request;
     request.limit = limit;
@@ -81,6 +82,14 @@ TEST_F(GraphPictureTest, DrawsStatesStepsAndDeadStates) {
       Has(result.dot, "  s2 [label=\"s2\\np2:3\\ndead\", style=filled, fillcolor=lightgray];\n"));
   EXPECT_TRUE(Has(result.dot, "  s1 -> s2 [label=\"1: {t1}\"];\n"));
   EXPECT_FALSE(Has(result.dot, "s3"));
+}
+
+// Arc timed without a durations file: every arc [0,oo], so t1 fires at
+// once; the arcs carry the states' delays.
+TEST_F(GraphPictureTest, TimedGraphsWithoutDurationsTakeTheDefaultIntervals) {
+  const dot::GraphPictureResult result = Draw(10, 'N', true);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(Has(result.dot, "  s1 -> s2 [label=\"delay 0 1: {t1}\"];\n"));
 }
 
 TEST_F(GraphPictureTest, RefusesAGraphAboveTheLimit) {
