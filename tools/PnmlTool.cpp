@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/NetFiles.h"
@@ -25,10 +26,12 @@ constexpr const char* Usage =
     "        and writes it as a net file, NET.pnt by default MODEL with the\n"
     "        extension .pnt (.cnt for a coloured net exported by tirm-pnml),\n"
     "        and beside it NET.pnt.map: one line \"place|transition NUMBER ID\"\n"
-    "        per node, relating the net's numbers to the PNML ids.\n"
+    "        per node, relating the net's numbers to the PNML ids, and NET.tmd\n"
+    "        when the document gives arc time intervals.\n"
     "export  reads a net file (.cnt: coloured) and writes it as PNML,\n"
     "        MODEL.pnml by default NET with the extension .pnml, '-' for\n"
-    "        standard output.\n"
+    "        standard output; the arc time intervals of NET.tmd, when that\n"
+    "        file exists, go with it.\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n"
@@ -40,6 +43,19 @@ std::filesystem::path WithExtension(const std::filesystem::path& path, const cha
   std::filesystem::path result = path.filename();
   result.replace_extension(extension);
   return result;
+}
+
+// The durations file beside the net file: the intervals the document gives,
+// [0,oo] for the other arcs.
+bool WriteArcTimes(const Net& net, const std::vector<pnml::ArcTimeEntry>& entries,
+                   const std::filesystem::path& netFile, std::string& error) {
+  ArcTimeTable times;
+  times.BuildArcTimeTable(net, false);
+  for (const ArcRef& arc : times.Arcs()) times.SetArcTime(arc.place, arc.transition, 0, Infinite32);
+  for (const pnml::ArcTimeEntry& e : entries) times.SetArcTime(e.place, e.transition, e.eft, e.lft);
+  std::filesystem::path durations = netFile;
+  durations.replace_extension(".tmd");
+  return tools::WriteDurationsToFile(durations, times, error);
 }
 
 int Import(const CommandLine& cl, const std::filesystem::path& model,
@@ -56,9 +72,14 @@ int Import(const CommandLine& cl, const std::filesystem::path& model,
   if (!tools::WriteNetToFile(target, net, coloured, error)) return cl.Fail(error);
   std::filesystem::path map = target;
   map += ".map";
+  std::error_code ec;
   if (!tools::WriteTextFile(map, pnml::MapText(result.map), error)) {
-    std::error_code ec;
     std::filesystem::remove(target, ec);
+    return cl.Fail(error);
+  }
+  if (!result.times.empty() && !WriteArcTimes(net, result.times, target, error)) {
+    std::filesystem::remove(target, ec);
+    std::filesystem::remove(map, ec);
     return cl.Fail(error);
   }
   return tools::ExitOk;
@@ -71,13 +92,22 @@ int Export(const CommandLine& cl, const std::filesystem::path& netFile,
   if (!tools::ReadNetFromFile(netFile, tools::IsColouredNetFile(netFile), net, error)) {
     return cl.Fail(error);
   }
+  std::filesystem::path durations = netFile;
+  durations.replace_extension(".tmd");
+  std::optional<ArcTimeTable> times;
+  std::error_code ec;
+  if (std::filesystem::exists(durations, ec)) {
+    times.emplace();
+    if (!tools::ReadDurationsFromFile(durations, net, *times, error)) return cl.Fail(error);
+  }
+  const ArcTimeTable* intervals = times ? &*times : nullptr;
   if (target == "-") {
-    pnml::ExportPnml(net, std::cout);
+    pnml::ExportPnml(net, std::cout, intervals);
     std::cout.flush();
     return std::cout ? tools::ExitOk : cl.Fail("cannot write the standard output");
   }
   if (target.empty()) target = WithExtension(netFile, ".pnml");
-  const auto write = [&net](std::ostream& out) { pnml::ExportPnml(net, out); };
+  const auto write = [&](std::ostream& out) { pnml::ExportPnml(net, out, intervals); };
   if (!tools::WriteStreamFile(target, write, error)) return cl.Fail(error);
   return tools::ExitOk;
 }

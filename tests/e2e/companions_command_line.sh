@@ -48,6 +48,14 @@ cmp -s net.pnt again.pnt || fail "import of the export differs"
 grep -q '^place 1 p1$' again.pnt.map || fail "map file: $(head -3 again.pnt.map)"
 "$pnml" export net.pnt - | grep -q '<pnml' || fail "export to standard output"
 
+# The arc time intervals of the durations file beside the net go with it.
+mkdir timed
+cp "$fixtures/firing/timed.pnt" "$fixtures/firing/timed.tmd" timed/
+"$pnml" export timed/timed.pnt timed.pnml || fail "timed export: status $?"
+"$pnml" import timed.pnml timed.pnt || fail "timed import: status $?"
+cmp -s timed/timed.tmd timed.tmd || fail "the durations file did not come back"
+cmp -s timed/timed.pnt timed.pnt || fail "the timed net did not come back"
+
 # A refused document: status 1, one line naming the file and the line, no
 # file left behind.
 printf '<pnml>\n<net id="n" type="ptnet">\n<page id="g">\n<arc id="a" source="x" target="y"/>\n</page></net></pnml>\n' >bad.pnml

@@ -52,8 +52,8 @@ bool IsColouredNetFile(const std::filesystem::path& path) {
   return path.extension() == ".cnt";
 }
 
-bool ReadNetFromFile(const std::filesystem::path& path, bool coloured, Net& net,
-                     std::string& error) {
+bool ReadThroughDialogue(const std::filesystem::path& path, uint32_t category,
+                         const std::function<bool(Dialogue&)>& read, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = "cannot read " + path.string();
@@ -66,34 +66,32 @@ bool ReadNetFromFile(const std::filesystem::path& path, bool coloured, Net& net,
     error = "cannot make a temporary directory";
     return false;
   }
-  const std::string name = coloured ? "net.cnt" : "net.pnt";
+  const std::string name = "file." + std::string(CategoryOf(category).extension);
   std::filesystem::create_symlink(std::filesystem::absolute(path, ec), dir / name, ec);
-  bool read = false;
+  bool done = false;
   std::string shown;
   if (!ec) {
     ScriptConsole console("");
     Dialogue dlg(console, dir);
     dlg.EnableTerminal(true);
     dlg.Naming().defaultName = name;
-    const uint32_t category = coloured ? CatColnet : CatPetriNet;
     if ((dlg.OpenCategoryFile(true, false, category + AskNot) & InputFileOpen) != 0) {
-      net.ClearNetAll();
-      read = ReadNetFile(dlg, net, coloured);
+      done = read(dlg);
       dlg.CloseFiles(true, false);
       shown = console.Output();
     }
   }
   std::filesystem::remove_all(dir, ec);
-  if (!read) {
+  if (!done) {
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
     while (!shown.empty() && (shown.front() == '\n' || shown.front() == ' ')) shown.erase(0, 1);
     error = path.string() + ": " + (shown.empty() ? "cannot be read" : shown);
   }
-  return read;
+  return done;
 }
 
-bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool coloured,
-                    std::string& error) {
+bool WriteThroughDialogue(const std::filesystem::path& path, uint32_t category,
+                          const std::function<void(Dialogue&)>& write, std::string& error) {
   // The dialogue writes in a private directory (where it also keeps its
   // session report); the file is then copied next to the target and
   // renamed onto it.
@@ -102,15 +100,14 @@ bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool colo
     error = "cannot make a temporary directory";
     return false;
   }
-  const std::string name = coloured ? "net.cnt" : "net.pnt";
+  const std::string name = "file." + std::string(CategoryOf(category).extension);
   bool written = false;
   {
     ScriptConsole console("");
     Dialogue dlg(console, dir);
     dlg.Naming().defaultName = name;
-    const uint32_t category = coloured ? CatColnet : CatPetriNet;
     if ((dlg.OpenCategoryFile(false, true, category + AskNot) & OutputFileOpen) != 0) {
-      WriteNetFile(dlg, net, coloured, nullptr);
+      write(dlg);
       dlg.CloseAll();
       written = console.Output().find("write error") == std::string::npos;
     }
@@ -128,6 +125,38 @@ bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool colo
     return false;
   }
   return Replace(temporary, path, error);
+}
+
+bool ReadNetFromFile(const std::filesystem::path& path, bool coloured, Net& net,
+                     std::string& error) {
+  const auto read = [&](Dialogue& dlg) {
+    net.ClearNetAll();
+    return ReadNetFile(dlg, net, coloured);
+  };
+  return ReadThroughDialogue(path, coloured ? CatColnet : CatPetriNet, read, error);
+}
+
+bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool coloured,
+                    std::string& error) {
+  const auto write = [&](Dialogue& dlg) { WriteNetFile(dlg, net, coloured, nullptr); };
+  return WriteThroughDialogue(path, coloured ? CatColnet : CatPetriNet, write, error);
+}
+
+bool ReadDurationsFromFile(const std::filesystem::path& path, const Net& net, ArcTimeTable& times,
+                           std::string& error) {
+  times.BuildArcTimeTable(net, false);
+  const auto read = [&](Dialogue& dlg) {
+    if (times.ReadDurations(dlg)) return true;
+    dlg.TermText("the arcs of the durations file are not those of the net");
+    return false;
+  };
+  return ReadThroughDialogue(path, CatDurations, read, error);
+}
+
+bool WriteDurationsToFile(const std::filesystem::path& path, const ArcTimeTable& times,
+                          std::string& error) {
+  const auto write = [&](Dialogue& dlg) { times.WriteDurations(dlg); };
+  return WriteThroughDialogue(path, CatDurations, write, error);
 }
 
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text, std::string& error) {

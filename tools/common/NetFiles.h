@@ -9,6 +9,8 @@
 #include <string>
 
 #include "net/Net.h"
+#include "netio/ArcTimes.h"
+#include "shell/Dialogue.h"
 
 namespace tirm::tools {
 
@@ -23,6 +25,20 @@ bool ReadNetFromFile(const std::filesystem::path& path, bool coloured, Net& net,
 // Writes the net in the net file layout; false with a message in error.
 bool WriteNetToFile(const std::filesystem::path& path, const Net& net, bool coloured,
                     std::string& error);
+
+// Reads the file (of any name) as a file of the category through a dialogue
+// without a terminal; false with what the reader showed in error.
+bool ReadThroughDialogue(const std::filesystem::path& path, uint32_t category,
+                         const std::function<bool(Dialogue&)>& read, std::string& error);
+// Writes the file through a dialogue whose output is a file of the category.
+bool WriteThroughDialogue(const std::filesystem::path& path, uint32_t category,
+                          const std::function<void(Dialogue&)>& write, std::string& error);
+
+// The arc time intervals of a durations file for the net's arcs.
+bool ReadDurationsFromFile(const std::filesystem::path& path, const Net& net, ArcTimeTable& times,
+                           std::string& error);
+bool WriteDurationsToFile(const std::filesystem::path& path, const ArcTimeTable& times,
+                          std::string& error);
 
 // Writes text to the file through a temporary file in the same directory.
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text, std::string& error);

@@ -67,11 +67,23 @@ void WriteTransition(std::ostream& out, const Node* t) {
   out << "      </transition>\n";
 }
 
-void WriteArc(std::ostream& out, uint64_t& count, const Node* from, const Node* to,
-              uint32_t weight) {
+void WriteArc(std::ostream& out, uint64_t& count, const Node* from, const Node* to, uint32_t weight,
+              const ArcTimeTable* times) {
   out << "      <arc id=\"a" << ++count << "\" source=\"" << IdOf(from) << "\" target=\""
       << IdOf(to) << "\">";
   if (weight != 1) out << "<inscription><text>" << weight << "</text></inscription>";
+  const ArcInterval interval =
+      times != nullptr && from->isPlace ? times->ArcTime(from->number, to->number) : ArcInterval{};
+  if (interval.eft != Infinite32) {
+    out << "<toolspecific tool=\"" << ToolName << "\" version=\"1.0\"><time eft=\"" << interval.eft
+        << "\" lft=\"";
+    if (interval.lft == Infinite32) {
+      out << "oo";
+    } else {
+      out << interval.lft;
+    }
+    out << "\"/></toolspecific>";
+  }
   out << "</arc>\n";
 }
 
@@ -93,7 +105,7 @@ void WriteAggregates(std::ostream& out, const Net& net) {
 
 }  // namespace
 
-void ExportPnml(const Net& net, std::ostream& out) {
+void ExportPnml(const Net& net, std::ostream& out, const ArcTimeTable* times) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out << "<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">\n";
   out << "  <net id=\"net\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\">\n";
@@ -108,8 +120,8 @@ void ExportPnml(const Net& net, std::ostream& out) {
   for (const Node* t : net.Transitions()) WriteTransition(out, t);
   uint64_t arcs = 0;
   for (const Node* p : net.Places()) {
-    for (const BagCell& c : p->preArcs) WriteArc(out, arcs, c.node, p, c.count);
-    for (const BagCell& c : p->postArcs) WriteArc(out, arcs, p, c.node, c.count);
+    for (const BagCell& c : p->preArcs) WriteArc(out, arcs, c.node, p, c.count, times);
+    for (const BagCell& c : p->postArcs) WriteArc(out, arcs, p, c.node, c.count, times);
   }
   out << "    </page>\n";
   out << "  </net>\n";

@@ -70,6 +70,9 @@ struct PendingArc {
   uint32_t target = NoSymbol;
   uint32_t weight = 1;
   uint32_t line = 0;
+  bool timed = false;  // this program's arc time interval
+  uint32_t eft = 0;
+  uint32_t lft = 0;
 };
 
 struct PendingAggregate {
@@ -144,6 +147,7 @@ class Importer {
     if (!result_.ok) {
       net_.ClearNetAll();
       result_.map.clear();
+      result_.times.clear();
     }
     return std::move(result_);
   }
@@ -430,6 +434,7 @@ class Importer {
     if ((owner == Tag::Place || owner == Tag::Transition) && current_ != nullptr) {
       ToolNode(element, attributes);
     }
+    if (owner == Tag::Arc && arc_ != nullptr && element == "time") ToolArcTime(attributes);
   }
 
   void ToolNode(std::string_view element, const char** attributes) {
@@ -461,6 +466,19 @@ class Importer {
       const uint32_t source = Use(Attribute(attributes, "source"));
       if (source == NoSymbol) return Fail(Line(), "signal without its source");
       current_->signals.push_back(source);
+    }
+  }
+
+  void ToolArcTime(const char** attributes) {
+    arc_->timed = true;
+    arc_->eft = NumberAttribute(attributes, "eft", "time", 0);
+    const char* lft = Attribute(attributes, "lft");
+    arc_->lft = lft == nullptr || std::strcmp(lft, "oo") == 0
+                    ? Infinite32
+                    : NumberAttribute(attributes, "lft", "time", Infinite32);
+    if (arc_->lft < arc_->eft) {
+      Fail(Line(),
+           "time: lft " + std::to_string(arc_->lft) + " is below eft " + std::to_string(arc_->eft));
     }
   }
 
@@ -583,6 +601,9 @@ class Importer {
                                   IdOf(arc.target) + "' add up to more than 4294967295");
       }
       net_.SetArc(from, to, static_cast<uint32_t>(sum));
+      if (arc.timed && from->isPlace) {
+        result_.times.push_back(ArcTimeEntry{from->number, to->number, arc.eft, arc.lft});
+      }
     }
   }
 

@@ -19,11 +19,20 @@ struct MapEntry {
   std::string id;
 };
 
+// The interval of an arc from a place to a transition; lft all ones: "oo".
+struct ArcTimeEntry {
+  uint32_t place = 0;
+  uint32_t transition = 0;
+  uint32_t eft = 0;
+  uint32_t lft = 0;
+};
+
 struct ImportResult {
   bool ok = false;
-  std::string error;          // "line N: ..." when not ok
-  bool coloured = false;      // the document describes aggregates of a coloured net
-  std::vector<MapEntry> map;  // places, then transitions, ascending by number
+  std::string error;                // "line N: ..." when not ok
+  bool coloured = false;            // the document describes aggregates of a coloured net
+  std::vector<MapEntry> map;        // places, then transitions, ascending by number
+  std::vector<ArcTimeEntry> times;  // the arc time intervals the document gives
 };
 
 // Reads the document from file into net (which must be empty).

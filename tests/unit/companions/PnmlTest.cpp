@@ -226,6 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "4294967295</text></inscription></arc>\n"
                                 "<arc id=\"b\" source=\"p\" target=\"t\"/></page>"),
             "add up to more than 4294967295", 8},
+        RefusedCase{"arc time below its earliest time",
+                    Document(TwoNodes + "<arc id=\"a\" source=\"p\" target=\"t\">\n"
+                                        "<toolspecific tool=\"tirm\"><time eft=\"5\" lft=\"3\"/>"
+                                        "</toolspecific></arc></page>"),
+                    "time: lft 3 is below eft 5", 8},
         RefusedCase{"duplicate id", Document(TwoNodes + "<place id=\"t\"/></page>"),
                     "place 't': the id is used by line 6 already", 7},
         RefusedCase{"circular references",
