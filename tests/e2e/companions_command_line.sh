@@ -46,7 +46,8 @@ cp "$fixtures/netfile/signals.pnt" net.pnt
 "$pnml" import net.pnml again.pnt || fail "import: status $?"
 cmp -s net.pnt again.pnt || fail "import of the export differs"
 grep -q '^place 1 p1$' again.pnt.map || fail "map file: $(head -3 again.pnt.map)"
-"$pnml" export net.pnt - | grep -q '<pnml' || fail "export to standard output"
+"$pnml" export net.pnt - >out.pnml || fail "export to standard output: status $?"
+grep -q '<pnml' out.pnml || fail "export to standard output"
 
 # The arc time intervals of the durations file beside the net go with it.
 mkdir timed
@@ -67,7 +68,8 @@ printf '<pnml>\n<net id="n" type="ptnet">\n<page id="g">\n<arc id="a" source="x"
 ls -A | grep -q '^\.tirm-' && fail "a temporary file was left"
 
 # Pictures: DOT on standard output or in a file; the graph of a small net.
-"$dot" net.pnt | grep -q '^digraph' || fail "net picture"
+"$dot" net.pnt >out.dot || fail "net picture: status $?"
+grep -q '^digraph' out.dot || fail "net picture"
 "$dot" -o net.dot net.pnt && grep -q 'cluster_legend' net.dot || fail "net picture in a file"
 cp "$fixtures/nets/philosophers-000005.pnt" phil.pnt
 "$dot" --graph --rule S phil.pnt >graph.dot || fail "graph picture: status $?"
