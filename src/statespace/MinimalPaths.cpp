@@ -55,7 +55,7 @@ class PathSearch {
     cost_.push_back(0);
     if (!AddNew(StoreVectors(net.marking, net.clocks), 0, 0, 0)) return Finish();
     uint32_t untilPoll = PollEvery;
-    while (!heap_.empty()) {
+    while (!QueueEmpty()) {
       const Entry head = Pop();
       if (head.state == 0) continue;  // an older entry
       if (Expand(head.state)) return Finish();
@@ -72,7 +72,17 @@ class PathSearch {
  private:
   bool StubbornActive() { return firing_.StubbornRequest() && StubbornOf(firing_).InForce(); }
 
+  // Counted in steps every arc weighs 1: states are queued once, when first
+  // reached, and a FIFO queue takes them by cost in the order of queueing.
+  bool Unit() const { return settings_.measure == 'L'; }
+  bool QueueEmpty() const { return Unit() ? head_ == fifo_.size() : heap_.empty(); }
+
   Entry Pop() {
+    if (Unit()) {
+      const StateNumber s = fifo_[head_++];
+      closed_[s] = 1;
+      return {uint64_t{cost_[s]} << 32, s};
+    }
     std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
     Entry head = heap_.back();
     heap_.pop_back();
@@ -82,6 +92,10 @@ class PathSearch {
   }
 
   void Push(StateNumber s) {
+    if (Unit()) {
+      fifo_.push_back(s);
+      return;
+    }
     heap_.push_back({uint64_t{cost_[s]} << 32 | order_++, s});
     std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
   }
@@ -112,7 +126,14 @@ class PathSearch {
     }
     if (firing_.Timed()) r_.delay[s] = delay;
     if (steps_.empty() && !StubbornActive()) r_.deadReached = true;
-    for (StepNumber step : steps_) Successor(s, step, delay);
+    // All successors first, their table slots fetched ahead of the lookups.
+    if (successors_.size() < steps_.size()) successors_.resize(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+      Fired& f = successors_[k];
+      firing_.FireStep(steps_[k], delay, marking_, clocks_, f.marking, f.clocks);
+      Prepare(f);
+    }
+    for (std::size_t k = 0; k < steps_.size(); ++k) Successor(s, steps_[k], delay, successors_[k]);
     return false;
   }
 
@@ -128,11 +149,32 @@ class PathSearch {
     return sum >= NoNode ? NoNode : static_cast<uint32_t>(sum);
   }
 
-  void Successor(StateNumber s, StepNumber step, uint32_t delay) {
-    firing_.FireStep(step, delay, marking_, clocks_, next_, nextClocks_);
+  // A successor, and without time its packed form and hash, valid while
+  // the store's layout stays the same.
+  struct Fired {
+    std::vector<uint32_t> marking, clocks;
+    std::vector<uint64_t> words;
+    uint64_t hash = 0;
+    uint32_t layout = 0;
+    bool packed = false;
+  };
+
+  void Prepare(Fired& f) {
+    const VectorStore& markings = store_.Markings();
+    f.packed = false;
+    if (store_.Timed()) {
+      store_.PrefetchMarking(f.marking);
+      return;
+    }
+    f.words.resize(markings.PackedWords());
+    f.layout = markings.Layout();
+    f.packed = markings.PackAndPrefetch(f.marking, f.words.data(), f.hash);
+  }
+
+  void Successor(StateNumber s, StepNumber step, uint32_t delay, Fired& next) {
     if (settings_.bad != nullptr) {
       uint32_t number = 0;
-      if (EvaluatePredicate(*settings_.bad, next_, nextClocks_, number)) {
+      if (EvaluatePredicate(*settings_.bad, next.marking, next.clocks, number)) {
         ++r_.excluded;
         return;
       }
@@ -141,9 +183,12 @@ class PathSearch {
     if (w == NoNode) return;  // an unbounded cost never leads to a minimum
     const uint64_t sum = uint64_t{cost_[s]} + w;
     const uint32_t cost = sum >= NoNode ? NoNode - 1 : static_cast<uint32_t>(sum);
-    const StoredVectors v = StoreVectors(next_, nextClocks_);
+    const StoredVectors v = StoreFired(next);
     if (v.marking == 0) return;
-    const StateNumber known = store_.FindState(v.marking, v.clocks);
+    // Without time every stored marking is a state of its own number.
+    const StateNumber known = v.isNew          ? 0
+                              : store_.Timed() ? store_.FindState(v.marking, v.clocks)
+                                               : v.marking;
     if (known == 0) {
       AddNew(v, s, step, cost);
     } else if (!closed_[known] && cost < cost_[known]) {
@@ -157,14 +202,27 @@ class PathSearch {
   struct StoredVectors {
     MarkingNumber marking = 0;  // 0 when memory ran out
     ClockNumber clocks = 0;
+    bool isNew = false;  // a state with these vectors cannot exist yet
   };
   StoredVectors StoreVectors(std::span<const uint32_t> m, std::span<const uint32_t> c) {
     bool isNew = false;
-    StoredVectors v{store_.StoreMarking(m, isNew), 0};
+    StoredVectors v{store_.StoreMarking(m, isNew), 0, false};
+    v.isNew = isNew;
     if (v.marking != 0 && store_.Timed()) {
-      v.clocks = store_.StoreClocks(c, isNew);
+      bool clocksNew = false;
+      v.clocks = store_.StoreClocks(c, clocksNew);
+      v.isNew = isNew || clocksNew;
       if (v.clocks == 0) v.marking = 0;
     }
+    if (v.marking == 0) r_.memoryExhausted = true;
+    return v;
+  }
+
+  StoredVectors StoreFired(Fired& f) {
+    if (!f.packed || f.layout != store_.Markings().Layout())
+      return StoreVectors(f.marking, f.clocks);
+    StoredVectors v;
+    v.marking = store_.StorePackedMarking(f.words.data(), f.hash, f.marking, v.isNew);
     if (v.marking == 0) r_.memoryExhausted = true;
     return v;
   }
@@ -190,6 +248,9 @@ class PathSearch {
   // After an abort: the first state still queued (in queue order) that
   // satisfies the goal, with its cost so far.
   void LastChance() {
+    if (Unit())
+      for (std::size_t k = head_; k < fifo_.size(); ++k)
+        heap_.push_back({uint64_t{cost_[fifo_[k]]} << 32 | k, fifo_[k]});
     std::sort(heap_.begin(), heap_.end(),
               [](const Entry& a, const Entry& b) { return a.key < b.key; });
     for (const Entry& e : heap_) {
@@ -216,8 +277,11 @@ class PathSearch {
   std::vector<uint32_t> cost_;
   std::vector<uint8_t> closed_;
   std::vector<Entry> heap_;
+  std::vector<StateNumber> fifo_;
+  std::size_t head_ = 0;
   uint32_t order_ = 0;
-  std::vector<uint32_t> marking_, clocks_, next_, nextClocks_;
+  std::vector<uint32_t> marking_, clocks_;
+  std::vector<Fired> successors_;
   std::vector<StepNumber> steps_;
 };
 

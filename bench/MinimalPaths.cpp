@@ -1,0 +1,78 @@
+// The minimal-path search on public benchmark nets: states generated on the
+// fly in order of cost, without arcs. A goal that never holds makes it
+// explore the whole state space, so its speed per state compares with the
+// graph construction's.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/unit/graph/PlainNet.h"
+#include "firing/StepRule.h"
+#include "netio/Options.h"
+#include "shell/Console.h"
+#include "shell/Dialogue.h"
+#include "statespace/MinimalPaths.h"
+
+namespace tirm {
+namespace {
+
+CompiledNet FromFile(const char* file) {
+  const testing::PlainNet plain = testing::ReadPlainNet(std::string(TIRM_NETS "/") + file);
+  CompiledNetBuilder b;
+  for (std::size_t p = 0; p < plain.placeNumbers.size(); ++p)
+    b.Place(plain.placeNumbers[p], plain.initial[p]);
+  for (std::size_t t = 0; t < plain.transitionNumbers.size(); ++t) {
+    const uint32_t number = plain.transitionNumbers[t];
+    b.Transition(number);
+    for (const auto& arc : plain.pre[t]) b.Pre(plain.placeNumbers[arc.place], number, arc.weight);
+    for (const auto& arc : plain.post[t]) b.Post(number, plain.placeNumbers[arc.place], arc.weight);
+  }
+  return b.Build();
+}
+
+// measure 'L' or 'V'; reachable: a goal of place 1 with its initial count
+// plus one (found on the way) or a count it never reaches.
+void WholeSpace(benchmark::State& state, const char* file, char measure, uint32_t goalTokens) {
+  ScriptConsole console{""};
+  Dialogue dlg(console, ".");
+  NetOptions options;
+  options.firingRule = 'S';
+  uint32_t generated = 0;
+  for (auto _ : state) {
+    FiringContext firing(dlg, options);
+    firing.PrepareFiring(FromFile(file));
+    std::vector<uint16_t> places;
+    for (uint32_t p : firing.Compiled().placeNumbers) places.push_back(static_cast<uint16_t>(p));
+    GraphStore store;
+    store.InitGraphStore(places, false);
+    PathGoal goal;
+    goal.marking.assign(places.size(), 0);
+    goal.counted.assign(places.size(), 0);
+    goal.marking[0] = goalTokens;
+    goal.counted[0] = 1;
+    PathSearchSettings settings;
+    settings.measure = measure;
+    settings.transitionValues.assign(firing.Compiled().TransitionCount(), 2);
+    const PathSearchResult r = SearchPath(firing, store, goal, settings);
+    generated = r.generated;
+    benchmark::DoNotOptimize(r.found);
+  }
+  state.counters["states"] = generated;
+  state.counters["states/s"] =
+      benchmark::Counter(generated, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK_CAPTURE(WholeSpace, kanban5_length, "kanban-00005.pnt", 'L', 99)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(WholeSpace, kanban5_values, "kanban-00005.pnt", 'V', 99)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(WholeSpace, peterson2_length, "peterson-2.pnt", 'L', 99)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tirm
+
+BENCHMARK_MAIN();
