@@ -10,6 +10,7 @@
 
 #include "../tests/unit/graph/PlainNet.h"
 #include "statespace/Components.h"
+#include "statespace/Conflicts.h"
 #include "statespace/Distances.h"
 #include "statespace/GraphSearch.h"
 
@@ -67,6 +68,28 @@ void MinimalFromInitial(benchmark::State& state, const char* file, char mode) {
   Counters(state, store);
 }
 
+// The false-diamond test of every state; single transitions as steps
+// (step n is transition n), so no diamond is found but every pair is
+// looked at.
+void FalseDiamondScan(benchmark::State& state, const char* file) {
+  const GraphStore& store = GraphOf(file);
+  std::vector<std::vector<uint32_t>> steps(1000);
+  for (uint32_t n = 0; n < steps.size(); ++n) steps[n] = {n};
+  const auto transitionsOf = [&steps](uint32_t step) -> const std::vector<uint32_t>& {
+    return steps[step];
+  };
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (StateNumber s = 1; s <= store.StateCount(); ++s)
+      found += FalseDiamondsAt(store, s, transitionsOf).size();
+    benchmark::DoNotOptimize(found);
+  }
+  Counters(state, store);
+}
+
+BENCHMARK_CAPTURE(FalseDiamondScan, kanban5, "kanban-00005.pnt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ComponentsAndSteps, dekker, "dekker-010.pnt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ComponentsAndSteps, kanban5, "kanban-00005.pnt")
     ->Unit(benchmark::kMillisecond)

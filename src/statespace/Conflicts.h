@@ -79,21 +79,29 @@ std::vector<FalseDiamond> FalseDiamondsAt(const GraphStore& store, StateNumber s
   if (count < 3) return found;
   const ArcIndex first = store.FirstArc(s);
   const ArcIndex end = first + count;
+  // Only an arc whose step has two transitions or more can be a union.
+  std::vector<ArcIndex> unions;
+  for (ArcIndex k = first; k < end; ++k) {
+    const Arc& ak = store.ArcOf(k);
+    if (ak.target != 0 && transitionsOf(ak.step).size() >= 2) unions.push_back(k);
+  }
+  if (unions.empty()) return found;
   for (ArcIndex i = first; i < end; ++i) {
     const Arc& ai = store.ArcOf(i);
     if (ai.target == 0) continue;
     for (ArcIndex j = i + 1; j < end; ++j) {
       const Arc& aj = store.ArcOf(j);
       if (aj.target == 0) continue;
-      const auto u = transitionsOf(ai.step);
-      const auto v = transitionsOf(aj.step);
+      const auto& u = transitionsOf(ai.step);
+      const auto& v = transitionsOf(aj.step);
       if (!Disjoint(u, v)) continue;
-      ArcIndex k = first;
-      for (; k < end; ++k) {
-        const Arc& ak = store.ArcOf(k);
-        if (k != i && k != j && ak.target != 0 && IsUnion(transitionsOf(ak.step), u, v)) break;
-      }
-      if (k == end) continue;
+      ArcIndex k = 0;
+      for (ArcIndex c : unions)
+        if (c != i && c != j && IsUnion(transitionsOf(store.ArcOf(c).step), u, v)) {
+          k = c;
+          break;
+        }
+      if (k == 0) continue;
       // A step is stored once per set of transitions: enabled means an arc
       // with its number.
       if (store.FindArc(ai.target, aj.step) != 0 || store.FindArc(aj.target, ai.step) != 0)
