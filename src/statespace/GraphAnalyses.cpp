@@ -64,7 +64,7 @@ std::vector<uint32_t> StepValuesOf(const GraphAnalysisContext& ctx,
       sum = v == NoNode ? uint64_t{NoNode} : sum + v;
       if (sum >= NoNode) break;
     }
-    values[step] = sum >= NoNode ? NoNode : static_cast<uint32_t>(sum);
+    values[step] = sum >= NoNode ? WeightInfinite : static_cast<uint32_t>(sum);
   }
   return values;
 }

@@ -60,8 +60,8 @@ struct TransitionValueTexts {
 // Reads one value per transition (default 1, indexed by transition number)
 // with the value dialogue, and gives every stored step the sum of its
 // transitions' values (indexed by StepNumber; a step with an unbounded
-// value, or a sum beyond 32 bits, gets NoNode and the caller treats it as
-// unusable).
+// value, or a sum that reaches NoNode, gets WeightInfinite: its arcs lead
+// nowhere in a distance, and its circuits overflow).
 std::vector<uint32_t> AskStepValues(GraphAnalysisContext& ctx, const TransitionValueTexts& texts);
 // The sum of the values of the transitions of each stored step.
 std::vector<uint32_t> StepValuesOf(const GraphAnalysisContext& ctx,

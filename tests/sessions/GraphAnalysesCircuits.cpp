@@ -87,5 +87,21 @@ TEST(CircuitsSession, Values) {
       << report;
 }
 
+// A value file with oo for t1 closes the only arc from state 1 to state 2
+// for the distances; t3 from state 2 to 3 keeps its value 1.
+TEST(CircuitsSession, UnboundedValueClosesArcs) {
+  test::SessionHarness h;
+  h.AddFile("loops.pnt", LoopsNet);
+  h.AddFile("v.val", "   1: oo;\r\n   2:  1;\r\n   3:  1;\r\n   4:  1;\r\n@");
+  h.Run("OBNSN\nAloops.pnt\nNNRN ANVv.val\n1\nY2\nN ANVv.val\n2\nY3\nN Q");
+  const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find("Counting transition values\nComputation of minimal distances\n"
+                        "The target node is not reachable from the source node.\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("distance(2,3)= 1\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("distance(1,2)"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace tirm
