@@ -42,6 +42,11 @@ void NormaliseRow(SparseRow& row) {
 
 namespace {
 
+// Dense nets make long eliminations: the user may stop them.
+void Poll(const StopTest& stop, uint32_t step) {
+  if (stop && step % 64 == 0 && stop()) throw BasisInterrupted{};
+}
+
 // Among the rows whose first entry lies in one column, the shortest becomes
 // the pivot: the basis does not depend on the choice, and short pivots keep
 // the fill small.
@@ -54,7 +59,7 @@ std::size_t ShortestRow(const std::vector<SparseRow>& rows, const std::vector<ui
 
 }  // namespace
 
-EchelonForm EchelonOf(SparseMatrix matrix) {
+EchelonForm EchelonOf(SparseMatrix matrix, const StopTest& stop) {
   EchelonForm form;
   form.columns = matrix.columns;
   form.pivotRow.resize(matrix.columns);
@@ -65,6 +70,7 @@ EchelonForm EchelonOf(SparseMatrix matrix) {
     if (!rows[r].empty()) byLead[rows[r].front().column].push_back(r);
   }
   for (uint32_t c = 0; c < matrix.columns; ++c) {
+    Poll(stop, c);
     std::vector<uint32_t> bucket = std::move(byLead[c]);
     if (bucket.empty()) {
       form.freeColumns.push_back(c);
@@ -164,11 +170,14 @@ class BackSubstitution {
 
 }  // namespace
 
-std::vector<SparseRow> KernelBasis(const EchelonForm& echelon) {
+std::vector<SparseRow> KernelBasis(const EchelonForm& echelon, const StopTest& stop) {
   std::vector<SparseRow> basis;
   basis.reserve(echelon.freeColumns.size());
   BackSubstitution solver(echelon);
-  for (uint32_t f : echelon.freeColumns) basis.push_back(solver.Vector(f));
+  for (uint32_t f : echelon.freeColumns) {
+    Poll(stop, static_cast<uint32_t>(basis.size()));
+    basis.push_back(solver.Vector(f));
+  }
   return basis;
 }
 

@@ -6,6 +6,7 @@
 // gcd-normalised, so that entries stay small.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "analysis/Rational.h"
@@ -33,10 +34,14 @@ struct EchelonForm {
   uint32_t Rank() const { return columns - static_cast<uint32_t>(freeColumns.size()); }
 };
 
-// Running out of memory surfaces as std::bad_alloc.
-EchelonForm EchelonOf(SparseMatrix matrix);
+// Asked now and then during the elimination; true stops it by throwing
+// BasisInterrupted. Running out of memory surfaces as std::bad_alloc.
+using StopTest = std::function<bool()>;
+struct BasisInterrupted {};
+
+EchelonForm EchelonOf(SparseMatrix matrix, const StopTest& stop = {});
 // One basis vector per free column, in ascending order of the free columns.
-std::vector<SparseRow> KernelBasis(const EchelonForm& echelon);
+std::vector<SparseRow> KernelBasis(const EchelonForm& echelon, const StopTest& stop = {});
 
 // row := row * a - other * b over the union of both supports, zeros removed.
 SparseRow CombineRows(const SparseRow& row, const Rational& a, const SparseRow& other,

@@ -47,7 +47,7 @@ SparseMatrix IncidenceMatrix(const Net& net, bool ofPlaces, const std::vector<No
 
 // The basis of set.nodes (set.ofPlaces) from their incidence matrix.
 void BasisFromMatrix(InvariantSet& set, SparseMatrix matrix,
-                     const std::vector<uint32_t>& columnNodes);
+                     const std::vector<uint32_t>& columnNodes, const StopTest& stop = {});
 // The basis: one invariant per free column, then for transition-invariants
 // a unit invariant for every transition without arcs. Throws std::bad_alloc.
 InvariantSet ComputeInvariants(const Net& net, bool ofPlaces);

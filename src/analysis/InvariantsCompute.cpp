@@ -66,10 +66,10 @@ SparseMatrix IncidenceMatrix(const Net& net, bool ofPlaces, const std::vector<No
 }
 
 void BasisFromMatrix(InvariantSet& set, SparseMatrix matrix,
-                     const std::vector<uint32_t>& columnNodes) {
-  const EchelonForm echelon = EchelonOf(std::move(matrix));
+                     const std::vector<uint32_t>& columnNodes, const StopTest& stop) {
+  const EchelonForm echelon = EchelonOf(std::move(matrix), stop);
   set.rank = echelon.Rank();
-  for (SparseRow& v : KernelBasis(echelon)) {
+  for (SparseRow& v : KernelBasis(echelon, stop)) {
     for (SparseEntry& e : v) e.column = columnNodes[e.column];
     set.invariants.push_back({0, std::move(v), false});
   }

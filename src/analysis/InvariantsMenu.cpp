@@ -139,10 +139,13 @@ bool ComputeWithMatrix(Session& session, bool ofPlaces, InvariantSet& set) {
     WriteIncidenceMatrix(session, set, matrix, rowNodes, columnNodes);
   }
   try {
-    BasisFromMatrix(set, std::move(matrix), columnNodes);
+    BasisFromMatrix(set, std::move(matrix), columnNodes, [&] { return dlg.UserInterrupt(); });
   } catch (const std::bad_alloc&) {
     set.invariants.clear();
     dlg.BothText(" No space", true);
+    return false;
+  } catch (const BasisInterrupted&) {
+    dlg.BothText("computation aborted", true);
     return false;
   }
   return true;

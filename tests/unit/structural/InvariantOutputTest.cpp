@@ -70,5 +70,19 @@ TEST(InvariantOutput, EntryListsWithNamesAndNegativeEntries) {
             "   2:  1: 1\n       3: 1\n     \n");
 }
 
+// Q answers "Reset options" and the matrix file no; the first look for a key
+// during the elimination finds Q.
+TEST(InvariantOutput, AnInterruptStopsTheBasis) {
+  test::InterruptingConsole console;
+  Session session(console, ".");
+  session.dlg.EnableTerminal(true);
+  Node* t = session.net.NewNode(1, false);
+  session.net.SetArc(session.net.NewNode(1, true), t, 1);
+  InvariantsMenu(session);
+  const std::string& shown = console.Output();
+  EXPECT_NE(shown.find("computation aborted\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Write the place-invariants"), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace tirm
