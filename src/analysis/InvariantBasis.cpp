@@ -40,6 +40,11 @@ void NormaliseRow(SparseRow& row) {
   for (SparseEntry& e : row) e.value = ExactQuotient(e.value, g);
 }
 
+bool AllPositive(const SparseRow& row) {
+  return std::all_of(row.begin(), row.end(),
+                     [](const SparseEntry& e) { return e.value.Sign() > 0; });
+}
+
 namespace {
 
 // Dense nets make long eliminations: the user may stop them.

@@ -48,5 +48,7 @@ SparseRow CombineRows(const SparseRow& row, const Rational& a, const SparseRow& 
                       const Rational& b);
 // Divides the row by the gcd of its entries (integers).
 void NormaliseRow(SparseRow& row);
+// Every entry of the row is positive (the row holds no zeros).
+bool AllPositive(const SparseRow& row);
 
 }  // namespace tirm

@@ -14,11 +14,6 @@ namespace {
 
 using Rows = std::vector<SparseRow>;
 
-bool AllPositive(const SparseRow& row) {
-  return std::all_of(row.begin(), row.end(),
-                     [](const SparseEntry& e) { return e.value.Sign() > 0; });
-}
-
 SparseRow SumOf(const Rows& rows, std::size_t nodeCount) {
   std::vector<Rational> dense(nodeCount);
   for (const SparseRow& r : rows)

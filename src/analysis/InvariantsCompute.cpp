@@ -36,15 +36,6 @@ SparseRow IncidenceRow(const Node* node, const std::vector<uint32_t>& columnOf,
   return row;
 }
 
-namespace {
-
-bool IsSemipositive(const SparseRow& row) {
-  return std::all_of(row.begin(), row.end(),
-                     [](const SparseEntry& e) { return e.value.Sign() > 0; });
-}
-
-}  // namespace
-
 SparseMatrix IncidenceMatrix(const Net& net, bool ofPlaces, const std::vector<Node*>& nodes,
                              std::vector<Node*>& rowNodes, std::vector<uint32_t>& columnNodes) {
   // Columns: every place for place-invariants, the transitions with arcs for
@@ -57,9 +48,9 @@ SparseMatrix IncidenceMatrix(const Net& net, bool ofPlaces, const std::vector<No
     columnNodes.push_back(i);
   }
   // Matrix columns are renumbered to the column's position; map back later.
-  for (const Node* other : net.Nodes(!ofPlaces)) {
+  for (Node* other : net.Nodes(!ofPlaces)) {
     if (!HasArcs(other)) continue;
-    rowNodes.push_back(const_cast<Node*>(other));
+    rowNodes.push_back(other);
     m.rows.push_back(IncidenceRow(other, columnOf, ofPlaces));
   }
   return m;
@@ -78,7 +69,7 @@ void BasisFromMatrix(InvariantSet& set, SparseMatrix matrix,
       if (!HasArcs(set.nodes[i])) set.invariants.push_back({0, SparseRow{{i, Rational(1)}}, false});
   for (std::size_t k = 0; k < set.invariants.size(); ++k) {
     set.invariants[k].number = static_cast<uint32_t>(k + 1);
-    set.invariants[k].semipositive = IsSemipositive(set.invariants[k].entries);
+    set.invariants[k].semipositive = AllPositive(set.invariants[k].entries);
   }
 }
 
