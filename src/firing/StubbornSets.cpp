@@ -40,6 +40,15 @@ void UniteInto(std::vector<uint32_t>& into, std::span<const uint32_t> add,
   into.swap(spare);
 }
 
+// The multiplicity of the place among the arcs (ascending by place).
+uint32_t ArcMultOf(const CompiledNet&, uint32_t, uint32_t place,
+                   std::span<const PlaceWeight> arcs) {
+  uint32_t sum = 0;
+  for (const auto& a : arcs)
+    if (a.place == place) sum += a.weight;
+  return sum;
+}
+
 uint64_t HashOf(std::span<const uint32_t> step) {
   uint64_t h = 1469598103934665603ull;
   for (uint32_t t : step) h = (h ^ (t + 1)) * 1099511628211ull;
@@ -138,8 +147,12 @@ bool StubbornSets::BuildTables(FiringContext& ctx) {
   std::vector<uint32_t> spare;
   for (uint32_t t = 0; t < n; ++t) {
     auto roots = SpanOf(roots_, rootWords_, t);
-    for (const auto& a : net.Post(t)) UniteInto(up[a.place], roots, spare);
-    for (const auto& a : net.Pre(t)) UniteInto(down[a.place], roots, spare);
+    for (const auto& a : net.Post(t))
+      if (approximation_ || ArcMultOf(net, t, a.place, net.Pre(t)) < a.weight)
+        UniteInto(up[a.place], roots, spare);
+    for (const auto& a : net.Pre(t))
+      if (approximation_ || ArcMultOf(net, t, a.place, net.Post(t)) < a.weight)
+        UniteInto(down[a.place], roots, spare);
   }
   Flatten(up, up_, upWords_);
   Flatten(down, down_, downWords_);
@@ -150,6 +163,10 @@ bool StubbornSets::BuildTables(FiringContext& ctx) {
   cacheState_ = 1;
   enabledFlag_.assign(n, 0);
   work_.assign(places, 0);
+  preSum_.assign(places, 0);
+  postSum_.assign(places, 0);
+  condMax_.assign(places, 0);
+  sumPlaces_.clear();
   singleVertex_.assign(n, 0);
   singleStamp_.assign(n, 0);
   vertexState_ = 0;
@@ -307,6 +324,10 @@ void StubbornSets::Markup(uint32_t place, bool up) {
   }
   auto list = up ? SpanOf(up_, upWords_, place) : SpanOf(down_, downWords_, place);
   ++sourceLists_;
+  if (!approximation_) {
+    MarkupExact(place, up, list);
+    return;
+  }
   if (!useDiamonds_ && !explaining_) {
     for (uint32_t t : up ? SpanOf(up_, upOrdered_, place) : SpanOf(down_, downOrdered_, place))
       AddSuccessor(std::span<const uint32_t>(&t, 1));
@@ -386,6 +407,11 @@ void StubbornSets::Process(uint32_t v) {
                    std::span<const uint32_t>(&disabling, 1), true);
     Markup(disabling, true);
   } else {
+    if (!approximation_) {
+      ProcessExact(v, step);
+      vertices_[v].succEnd = static_cast<uint32_t>(succ_.size());
+      return;
+    }
     if (explaining_) Explain("  is enabled");
     vertices_[v].enabled = true;
     std::span<const uint32_t> c = SpanOf(conflicts_, conflictWords_, step[0]);
@@ -407,7 +433,7 @@ void StubbornSets::Process(uint32_t v) {
     }
   }
   vertices_[v].succEnd = static_cast<uint32_t>(succ_.size());
-  vertices_[v].ordered = !useDiamonds_ && !explaining_ && sourceLists_ <= 1;
+  vertices_[v].ordered = approximation_ && !useDiamonds_ && !explaining_ && sourceLists_ <= 1;
 }
 
 void StubbornSets::ProcessGoal() {
@@ -709,6 +735,7 @@ bool StubbornSets::Run(FiringContext& ctx, Diamonds&, std::span<const uint32_t> 
     enabledFlag_[t] = 1;
   }
   const std::size_t before = result.Size();
+  if (goal_ == Goal::None && !approximation_) return RunExact(result);
   if (goal_ != Goal::None) {
     Walk(VertexOf({}));
   } else if (enabledSet_.size() == 1) {
@@ -716,7 +743,7 @@ bool StubbornSets::Run(FiringContext& ctx, Diamonds&, std::span<const uint32_t> 
   } else if (!enabledSet_.empty()) {
     const uint32_t start = enabledSet_[0];
     if (explaining_) ExplainStep("Starting with the enabled step", std::span(&start, 1));
-    const bool found = !useDiamonds_ && !explaining_
+    const bool found = approximation_ && !useDiamonds_ && !explaining_
                            ? SearchSinglesMemo(start, result)
                            : Search(VertexOf(std::span<const uint32_t>(&start, 1)));
     if (!found || !inForce_) {
@@ -726,6 +753,30 @@ bool StubbornSets::Run(FiringContext& ctx, Diamonds&, std::span<const uint32_t> 
   }
   if (result.Size() > before && ctx.SpontaneousList().size() != net.TransitionCount())
     ctx.ExtendBySignals(result, 0, marking, {});
+  return true;
+}
+
+bool StubbornSets::RunExact(StepList& result) {
+  std::vector<uint32_t> start;
+  bool second = false;
+  bool found = false;
+  for (uint32_t t : enabledSet_) {
+    if (found) {
+      second = true;
+      break;
+    }
+    found = StartExact(t, start, second);
+  }
+  if (!found) return true;
+  if (!second) {
+    result.Add(start);
+    return true;
+  }
+  if (explaining_) ExplainStep("Starting with the enabled step", start);
+  if (!Search(VertexOf(start)) || !inForce_) {
+    if (inForce_) Breakdown(*ctx_, "no steps found");
+    return false;
+  }
   return true;
 }
 

@@ -178,6 +178,21 @@ class StubbornSets {
   std::vector<uint32_t> keyWords_, resultWords_, key_;
   std::size_t memoCount_ = 0;
   bool SearchSinglesMemo(uint32_t start, StepList& result);
+
+  // without approximation (StubbornSetsExact.cpp)
+  uint32_t ArcMult(uint32_t t, uint32_t place, int kind) const;  // 0 pre, 1 post, 2 condition
+  bool Triggered(uint32_t f, std::span<const uint32_t> step) const;
+  void Extensions(uint32_t t, StepList& out);
+  void Sums(std::span<const uint32_t> step);
+  uint32_t StepSum(std::span<const uint32_t> step, uint32_t place, int kind) const;
+  void MarkupExact(uint32_t place, bool up, std::span<const uint32_t> list);
+  void ProcessExact(uint32_t v, std::span<const uint32_t> step);
+  void ConflictSuccessors(std::span<const uint32_t> step);
+  bool Disagrees(std::span<const uint32_t> p, std::span<const uint32_t> x,
+                 const std::vector<uint32_t>& places);
+  bool StartExact(uint32_t t, std::vector<uint32_t>& start, bool& second);
+  bool RunExact(StepList& result);
+  std::vector<uint32_t> preSum_, postSum_, condMax_, sumPlaces_;
   // The same lists in successor-bucket order, for a vertex whose successors
   // all come from one of them (nothing is sorted then).
   std::vector<uint32_t> conflictOrdered_, upOrdered_, downOrdered_;

@@ -114,6 +114,22 @@ TEST_F(Reductions, StubbornStepsAreExtendedBySignals) {
   EXPECT_EQ(Enabled(b.Build(), true), (Steps{{1, 3}}));
 }
 
+TEST_F(Reductions, WithoutApproximationTheStepsCarryTheirForcedTransitions) {
+  // rule S, whole steps: t1 starts with the forced t3 it signals ({1, 3});
+  // its conflict successors are {1} and {1, 3}; {1} is not maximal (t3 can
+  // join it) and leads back to {1, 3} by the markdown of place 5
+  auto b = Components(2);
+  b.Place(5, 1);
+  b.Transition(3);
+  b.Pre(5, 3);
+  b.Signal(1, 3);
+  options.firingRule = 'S';
+  firing.PrepareFiring(b.Build());
+  StubbornOf(firing).ToggleApproximation();
+  firing.SetStubbornRequest(true);
+  EXPECT_EQ(EnabledNow(), (Steps{{1, 3}}));
+}
+
 TEST_F(Reductions, DiamondStepsFollowTheDependencies) {
   // a forced transition with roots t1 and t2 ties them together: the
   // maximal set {1, 2} gives itself and its splits (pushed to the front:
