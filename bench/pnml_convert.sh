@@ -4,6 +4,10 @@
 # about a tenth, and reports wall time and peak memory of tirm-pnml import
 # and of the export back; memory follows the net, not the document.
 #   bash bench/pnml_convert.sh <path of tirm-pnml>
+# Measured (Release build, 15 cores shared with other work):
+#   import   6500 places    11 MB PNML    0.17s    16212 KiB peak
+#   import  65000 places   104 MB PNML    1.91s   102788 KiB peak  (net file 9 MB)
+#   export  65000 places                  0.53s    49556 KiB peak
 set -eu
 pnml=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
