@@ -25,7 +25,8 @@ const GraphStore& GraphOf(const std::string& file) {
     store = std::make_unique<GraphStore>();
     store->InitGraphStore(net.placeNumbers, false);
     testing::PlainSource source(net);
-    GraphSearch<testing::PlainSource> search(source, *store, SearchSettings{});
+    const SearchSettings settings;  // the search keeps a reference to it
+    GraphSearch<testing::PlainSource> search(source, *store, settings);
     search.Run(net.initial, {});
   }
   return *store;

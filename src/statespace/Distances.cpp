@@ -110,6 +110,67 @@ void WeightedDistances(const GraphStore& store, const ArcWeights& weights, State
   }
 }
 
+// Small weights: a ring of FIFO buckets, one per distance modulo the
+// largest weight plus one (every queued distance lies within that span of
+// the smallest). A bucket keeps the order of queueing among equal
+// distances; an entry whose state has since got a smaller distance is
+// skipped.
+void BucketDistances(const GraphStore& store, const ArcWeights& weights, uint32_t largest,
+                     StateNumber source, StateNumber target,
+                     const std::function<bool()>& interrupted, DistanceRun& run) {
+  std::vector<std::vector<StateNumber>> ring(std::size_t{largest} + 1);
+  std::vector<std::size_t> heads(ring.size(), 0);
+  ring[0].push_back(source);
+  std::size_t queued = 1;
+  Poller poll(interrupted);
+  for (uint64_t d = 0; queued > 0; ++d) {
+    const std::size_t b = static_cast<std::size_t>(d % ring.size());
+    std::vector<StateNumber>& bucket = ring[b];
+    for (; heads[b] < bucket.size(); ++heads[b]) {
+      const StateNumber s = bucket[heads[b]];
+      --queued;
+      if (run.distance[s] != d) continue;  // an older entry
+      if (s == target) return;
+      if (poll.Interrupted()) {
+        run.stopped = true;
+        return;
+      }
+      const ArcIndex first = store.FirstArc(s);
+      if (first == 0) continue;
+      const ArcIndex end = first + store.ArcCountOf(s);
+      for (ArcIndex a = first; a < end; ++a) {
+        const Arc& arc = store.ArcOf(a);
+        const uint32_t w = weights.Weight(store, s, arc);
+        if (arc.target == 0 || w == WeightInfinite) continue;
+        const uint32_t candidate = AddWeight(run.distance[s], w);
+        if (candidate >= run.distance[arc.target]) continue;
+        run.distance[arc.target] = candidate;
+        ring[candidate % ring.size()].push_back(arc.target);
+        ++queued;
+      }
+    }
+    bucket.clear();
+    heads[b] = 0;
+  }
+}
+
+// The largest finite weight of an arc, or WeightInfinite when a ring of
+// buckets that long would be too large.
+uint32_t LargestWeight(const GraphStore& store, const ArcWeights& weights) {
+  constexpr uint32_t RingLimit = 1u << 16;
+  uint32_t largest = 0;
+  if (weights.mode == 'V') {
+    for (uint32_t v : weights.stepValues)
+      if (v != WeightInfinite) largest = std::max(largest, v);
+  } else {
+    for (StateNumber s = 1; s <= store.StateCount(); ++s) {
+      const uint32_t d = store.StateDelay(s);
+      if (d != NoDelay) largest = std::max(largest, d);
+    }
+  }
+  return largest < RingLimit ? largest : WeightInfinite;
+}
+
 // The depth-first enumeration of simple paths for the maximal distance.
 class SimplePaths {
  public:
@@ -224,8 +285,11 @@ void MinimalDistances(const GraphStore& store, const ArcWeights& weights, StateN
                       DistanceRun& run) {
   run.distance[source] = 0;
   try {
+    const uint32_t largest = weights.mode == 'S' ? 1 : LargestWeight(store, weights);
     if (weights.mode == 'S')
       UnitDistances(store, source, target, interrupted, run);
+    else if (largest != WeightInfinite)
+      BucketDistances(store, weights, largest, source, target, interrupted, run);
     else
       WeightedDistances(store, weights, source, target, interrupted, run);
   } catch (const std::bad_alloc&) {

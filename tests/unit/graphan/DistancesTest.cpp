@@ -87,6 +87,11 @@ TEST(MinimalDistances, RandomGraphsAgreeWithBellmanFord) {
         << "round " << round;
     EXPECT_EQ(Tail(Minimal(arcs, {}, source)), Reference(arcs, {0, 1, 1, 1, 1}, source))
         << "round " << round;
+    // Weights too large for the ring of buckets take the heap.
+    std::vector<uint32_t> large = values;
+    for (uint32_t& v : large) v *= 100000;
+    EXPECT_EQ(Tail(Minimal(arcs, Values(large), source)), Reference(arcs, large, source))
+        << "round " << round;
   }
 }
 
