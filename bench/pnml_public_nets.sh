@@ -1,6 +1,6 @@
 #!/bin/bash
 # The public nets through PNML as another tool would write it: each net is
-# exported, stripped of this program's tool-specific elements (so that only
+# exported, stripped of this program's own elements (so that only
 # plain P/T PNML is left), imported again, and its reachability graph built
 # through the menus (bench/graph_runs.sh, firing rule S), for comparison
 # with the published figures of tests/fixtures/nets/README.md.

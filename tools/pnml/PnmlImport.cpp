@@ -1,6 +1,6 @@
 // PNML import through expat. The handlers keep only what becomes the net:
 // the nodes with their names and markings, the arcs with interned ends and
-// weights, the reference nodes, and this program's own tool-specific data.
+// weights, the reference nodes, and this program's own data.
 // The net is built once the document has ended, when every id is known.
 
 #include "pnml/PnmlImport.h"

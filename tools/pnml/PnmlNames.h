@@ -13,7 +13,7 @@
 
 namespace tirm::pnml {
 
-// The value of the tool attribute of this program's tool-specific elements.
+// The value of the tool attribute of this program's own elements.
 inline constexpr const char* ToolName = "tirm";
 
 // Every character outside '!'..'z' (a multi-byte UTF-8 character counts as

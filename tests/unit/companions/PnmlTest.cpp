@@ -80,7 +80,7 @@ TEST(PnmlRoundTrip, ExportThenImportGivesTheSameNetFile) {
 }
 
 // Names a net file could not read back, numbers that are not 1, 2, ...,
-// flags that only the tool-specific data carries.
+// flags that only this program's own elements carry.
 TEST(PnmlRoundTrip, KeepsWhatPlainPnmlCannotSay) {
   Net net;
   net.name = MakeName("a <net> & \"x\"");
