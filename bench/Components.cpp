@@ -1,7 +1,11 @@
 // The analyses of a whole computed graph on the graphs of public benchmark
 // nets (built once per net by the plain rule of single transitions): the
-// terminal components with the step sets that liveness needs, and the
-// minimal distances from the initial state.
+// terminal components with the step sets that liveness needs, the minimal
+// distances from the initial state and the false-diamond scan.
+// Measured on Kanban N = 5 (2,546,432 states, 24,460,016 arcs), Release
+// build, 15 cores shared with other work: components and step sets
+// 455-570 ms; minimal distances in steps 680-840 ms, in values (ring of
+// buckets) 906 ms; false diamonds 86 ms.
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,9 @@
 // fly in order of cost, without arcs. A goal that never holds makes it
 // explore the whole state space, so its speed per state compares with the
 // graph construction's.
+// Measured (Release build, 15 cores shared with other work): Kanban N = 5,
+// all 2,546,432 states, 2.59 s by length (about 990,000 states/s) and
+// 3.1 s by values; Peterson 2, 20,754 states, 23 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
