@@ -322,7 +322,7 @@ class MinimalPathDialogue {
     return Dialogue::NumberWidth(largest);
   }
 
-  void WriteState(const PathSearchResult& r, StateNumber s, uint32_t systemTime) {
+  void WriteState(StateNumber s, uint32_t systemTime) {
     dlg_.OutText("State nr.");
     dlg_.OutNumber(s, 5);
     if (store_.Timed()) {
@@ -339,7 +339,6 @@ class MinimalPathDialogue {
     if (store_.Timed())
       WriteNodeTableRow(dlg_, s_.net, o, "time", "    :", w, {}, 'P', true, 0, 0, perLine);
     dlg_.OutLn();
-    (void)r;
   }
 
   void WriteArc(const PathSearchResult& r, StateNumber from, StateNumber to) {
@@ -359,7 +358,7 @@ class MinimalPathDialogue {
     const std::vector<StateNumber> path = r.Path();
     uint64_t systemTime = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-      WriteState(r, path[i], static_cast<uint32_t>(std::min<uint64_t>(systemTime, NoDelay - 1)));
+      WriteState(path[i], static_cast<uint32_t>(std::min<uint64_t>(systemTime, NoDelay - 1)));
       if (i + 1 == path.size()) break;
       WriteArc(r, path[i], path[i + 1]);
       if (r.delay[path[i]] != NoDelay) systemTime += r.delay[path[i]];
