@@ -3,6 +3,8 @@
 // must pass the target's checks again.
 //   replay_<Target> <file or directory>...
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+  // The targets work in a directory below TMPDIR; the replay gives them a
+  // private one and removes it afterwards.
+  std::string pattern = (std::filesystem::temp_directory_path() / "tirm-replay-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path work(pattern);
+  setenv("TMPDIR", work.c_str(), 1);
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg(argv[i]);
@@ -34,5 +42,7 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("%zu cases replayed\n", files.size());
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
   return 0;
 }
