@@ -7,7 +7,8 @@
 set -uo pipefail
 tirm=$(realpath "$1")
 # The address sanitizer reserves more address space than any such limit.
-if ldd "$tirm" 2>/dev/null | grep -q asan; then exit 0; fi
+# (grep reads all of ldd's lines: an early end would fail ldd under pipefail)
+if ldd "$tirm" 2>/dev/null | grep asan >/dev/null; then exit 0; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
+
 #include "netio/ArcTimes.h"
 #include "shell/Console.h"
 #include "shell/Dialogue.h"
@@ -15,11 +17,16 @@ namespace {
 class ArcTimes : public ::testing::Test {
  protected:
   ArcTimes() {
-    dir = std::filesystem::temp_directory_path() /
-          ("tirm-arctimes-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(dir);
+    // a directory of its own: tests run side by side in separate processes,
+    // where the fixture may well sit at the same address
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tirm-arctimes-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    EXPECT_FALSE(dir.empty()) << "no temporary directory";
   }
-  ~ArcTimes() override { std::filesystem::remove_all(dir); }
+  ~ArcTimes() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
 
   // Arcs 1->1, 1->2 and 3->2.
   void Build() {
