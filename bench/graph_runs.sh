@@ -4,6 +4,8 @@
 # menu A, the net file, analysis menu R, no option changes) and reports the
 # wall time, the peak memory and the statistics of the session report.
 #   bash bench/graph_runs.sh <path of tirm> <nets dir> [nets...]
+# A net of thousands of transitions per place comes from bench/wide_net.py
+# (python3 bench/wide_net.py 7 8 3 > <nets dir>/wide-7-8-3.pnt).
 set -u
 tirm=$(realpath "$1")
 nets=$(realpath "$2")

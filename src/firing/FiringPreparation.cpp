@@ -195,6 +195,9 @@ bool FiringContext::Prepare() {
     plainSingle_ = rule_ == 'S' && !timed_ && !greedyInUse_ && !prioritiesMatter_ &&
                    net_.condArcs.empty() && spontaneous_.size() == net_.TransitionCount() &&
                    !options_.UseSynchros();
+    watches_.Reset();
+    useWatches_ = plainSingle_ && net_.TransitionCount() > SmallNet &&
+                  net_.preArcs.size() >= std::size_t{WideNet} * net_.PlaceCount();
     initialised_ = true;
     allSynchronised_ = false;
     if (options_.UseSynchros()) allSynchronised_ = extensions_->PrepareSynchronisation(*this);

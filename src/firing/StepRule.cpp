@@ -501,6 +501,12 @@ bool FiringContext::PlainSingleSteps(std::span<const uint32_t> marking,
       kept += enabled;
     }
     steps.resize(kept);
+  } else if (useWatches_) {
+    for (uint32_t t : watches_.Enabled(net_, marking)) {
+      const StepNumber n = singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+      if (n == 0) return false;
+      steps.push_back(n);
+    }
   } else {
     // a large net looks at the consumers of the marked places first, and
     // most candidates fail: each test stops at the first short place

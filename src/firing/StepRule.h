@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "firing/EnablingWatches.h"
 #include "firing/StepStore.h"
 #include "netio/ArcTimes.h"
 
@@ -280,7 +281,9 @@ class FiringContext {
   // ComputeEnabledSteps for a state reached by firing step via from a state
   // whose steps were parentSteps: the same list with the same numbering. A
   // large net of single spontaneous steps tests again only the consumers of
-  // the places that via changes; the others keep their parent's outcome.
+  // the places that via changes; the others keep their parent's outcome. A
+  // wide one (many consumers per place) follows its enabled transitions by
+  // watched arcs instead, from whatever marking it saw last.
   bool ComputeEnabledStepsAfter(std::span<const StepNumber> parentSteps, StepNumber via,
                                 std::span<const uint32_t> marking, std::span<const uint32_t> clocks,
                                 std::vector<StepNumber>& steps, uint32_t& delay);
@@ -294,7 +297,7 @@ class FiringContext {
   }
   // Whether ComputeEnabledStepsAfter uses the parent's steps at all.
   bool StepsFollowParent() const {
-    return plainSingle_ && !stubbornRequest_ && !diamondRequest_ &&
+    return plainSingle_ && !stubbornRequest_ && !diamondRequest_ && !useWatches_ &&
            net_.TransitionCount() > SmallNet;
   }
   // The successor of the state under the step after the delay. nextMarking
@@ -444,8 +447,15 @@ class FiringContext {
   std::vector<uint8_t> mark_;     // per transition: in retest_
   std::vector<uint32_t> retest_;  // ComputeEnabledStepsAfter's transitions to test
   bool plainSingle_ = false;      // PlainSingleSteps applies
+  // PlainSingleSteps follows the enabled transitions from marking to
+  // marking (nets of many consumers per place)
+  bool useWatches_ = false;
+  EnablingWatches watches_;
   // Nets of at most this many transitions test all of them on every state.
   static constexpr uint32_t SmallNet = 64;
+  // Larger nets with at least this many pre-arcs per place on average
+  // follow their enabled transitions by watched arcs.
+  static constexpr uint32_t WideNet = 16;
   // per transition: the net change of every place it touches, the places
   // that lose tokens [takeBegin_[t], giveBegin_[t]) before those that gain
   // [giveBegin_[t], takeBegin_[t + 1]), each ascending
