@@ -2,6 +2,7 @@
 #include "analysis/AnalysisGraph.h"
 
 #include "Session.h"
+#include "ctl/CtlDriver.h"
 #include "firing/StepRule.h"
 #include "statespace/GraphMenu.h"
 #include "statespace/ReachabilityGraph.h"
@@ -14,6 +15,7 @@ void AnalysisReachabilityGraph(Session& session) {
   ComputedGraph graph;
   InstallGraphReductions(session, firing, graph);
   // The graph analysis menu discards the graph when it is left.
+  graph.checkFormulae = [&] { CheckFormulaeOnGraph(session, firing, graph); };
   if (ReachabilityGraph(session, firing, graph))
     GraphAnalysisSession(session, firing, graph);
   else

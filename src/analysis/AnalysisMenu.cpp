@@ -3,6 +3,7 @@
 
 #include "Session.h"
 #include "analysis/AnalysisGraph.h"
+#include "ctl/CtlDriver.h"
 #include "analysis/ElementaryProperties.h"
 #include "analysis/Invariants.h"
 #include "analysis/KarpMiller.h"
@@ -114,6 +115,9 @@ void RunChoice(Session& session, char key) {
       break;
     case 'D':
       ConcessionPredicate(session.dlg, session.net, session.options);
+      break;
+    case 'F':
+      CheckFormulaeOnDemand(session);
       break;
     default:
       // The state equation, minimal paths, the CTL check, symmetries,

@@ -27,6 +27,15 @@ struct OptionsNetHooks {
   std::function<void()> foldNet;
 };
 
+// The model checking options, kept for the whole program run (not saved).
+struct ModelCheckingOptions {
+  bool total = true;         // consider the structure as total
+  bool paths = true;         // write proof paths
+  bool trace = false;        // not only witnesses and counterexamples
+  bool topLevelOnly = true;  // paths for the top level formula only
+  bool separateFile = false;
+};
+
 struct NetOptions {
   // net options
   char tokenType = 'B';  // 'B' black, 'C' coloured
@@ -57,6 +66,7 @@ struct NetOptions {
   bool stubbornReduction = false;
   bool diamondReduction = false;
   bool stubbornSetting = true;
+  ModelCheckingOptions modelChecking;
   // reserved: kept, written and read back unchanged
   uint32_t reservedNumber = 1;
   std::array<bool, 24> reserved{};  // defaults set by DefaultReserved()

@@ -137,6 +137,9 @@ void RunChoice(Dialogue& dlg, const NetOptions& options, GraphListingAccess& gra
     case 'I':
       InspectResultFile(dlg, graph);
       break;
+    case 'F':
+      graph.CheckFormulae();
+      break;
     default:
       // The analyses of E and F join the menu with their own modules.
       graph.RunAnalysis(key);

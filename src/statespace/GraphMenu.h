@@ -20,6 +20,8 @@ class ComputedGraph;
 // user leaves it with Q; the graph is discarded (DiscardGraph) before it
 // returns.
 void GraphAnalysisSession(Session& session, FiringContext& firing, ComputedGraph& graph);
+// The graph listing (states and arcs) of the graph, as the menu's W.
+void WriteGraphListing(Session& session, FiringContext& firing, ComputedGraph& graph);
 
 // ---------------------------------------------------------------------------
 // What the menu and the listings read and do. The menu works only through
@@ -112,6 +114,8 @@ class GraphListingAccess {
   virtual void DiscardGraph() = 0;
   // The analyses of the whole graph (keys R, A, K, L, V, Y, U).
   virtual void RunAnalysis(char /*key*/) {}
+  // The CTL check on this graph (nothing when none is installed).
+  virtual void CheckFormulae() {}
 };
 
 // Listing modes: S every state, G states with arcs, A arcs only, M states of

@@ -125,6 +125,9 @@ class StoreGraphAccess : public GraphListingAccess {
     session_.properties.ShowProperties(session_.dlg, session_.options, false, true);
   }
   void ShowSessionReport() override { ShowSessionReportFile(session_.dlg); }
+  void CheckFormulae() override {
+    if (graph_.checkFormulae) graph_.checkFormulae();
+  }
   // The bad states were those of this graph only.
   void DiscardGraph() override {
     if (graph_.results.graphComputed) session_.properties.SetEntryUnknown(prop::BadStates);
@@ -185,6 +188,11 @@ class StoreGraphAccess : public GraphListingAccess {
 void GraphAnalysisSession(Session& session, FiringContext& firing, ComputedGraph& graph) {
   StoreGraphAccess access(session, firing, graph);
   RunGraphMenu(session.dlg, session.options, access);
+}
+
+void WriteGraphListing(Session& session, FiringContext& firing, ComputedGraph& graph) {
+  StoreGraphAccess access(session, firing, graph);
+  WriteListing(session.dlg, session.options, access, ListingMode::G);
 }
 
 }  // namespace tirm

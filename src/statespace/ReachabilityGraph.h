@@ -82,6 +82,8 @@ class ComputedGraph {
   GraphReductions reductions;
   // Set by the CTL checker while it holds its own on-the-fly graph.
   bool ctlHoldsGraph = false;
+  // The CTL check of the graph analysis menu, installed by the caller.
+  std::function<void()> checkFormulae;
 
   bool IsBad(StateNumber s) const;
   bool IsDead(StateNumber s) const { return store.IsDead(s); }
