@@ -278,7 +278,8 @@ TEST(RandomKeys, FiringAndAnalysingLeaveTheNetAsRead) {
     ASSERT_NE(expected.find('p'), std::string::npos);
     std::string keys = std::string(1, "FA"[random() % 2]) + name + "\n";
     for (unsigned i = 20 + random() % 100; i > 0; --i) keys += tokens[random() % tokens.size()];
-    for (int i = 0; i < 30; ++i) keys += "Q\n@";
+    // A lone "!" leaves an input file dialogue that asks again for a missing file.
+    for (int i = 0; i < 30; ++i) keys += "Q\n@\n!";
     h.AddFile("OPTIONS.vrk", "    80                   6    0    1 :" + tokenType + "NT" + Flags);
     std::string print;
     PatientConsole console(keys);
