@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ctl/PathSearch.h"
+#include "ctl/TimedSearch.h"
 #include "firing/StepStore.h"
 
 namespace tirm {
@@ -281,6 +282,11 @@ bool ModelChecker::NextStep(StateNumber s, int32_t f) {
   const FormulaNode& n = formula_.Node(f);
   const bool universal = n.kind == FormulaKind::AX;
   const GraphStore& store = graph_.Store();
+  const bool timed = Timed(f);
+  if (timed && (store.StateDelay(s) < n.low || store.StateDelay(s) > n.high)) {
+    if (proofs_) proofs_->Note(" out of time ");
+    return false;
+  }
   ArcIndex cursor = store.FirstArc(s);
   const ArcIndex end = cursor + store.ArcCountOf(s);
   ArcIndex arc = 0;
@@ -309,6 +315,9 @@ bool ModelChecker::NextStep(StateNumber s, int32_t f) {
   if (!universal) {
     result = noArcs && emptyStep && CheckState(s, n.left);
     if (result && proofs_) proofs_->StepProof(s, s, 0, f);
+  } else if (timed) {
+    result = !noArcs || (emptyStep && CheckState(s, n.left));
+    if (!result && proofs_) proofs_->StepProof(s, s, 0, f);
   } else {
     result = !noArcs || !emptyStep || CheckState(s, n.left);
     if (!result && proofs_) proofs_->StepProof(s, s, 0, f);
@@ -316,7 +325,13 @@ bool ModelChecker::NextStep(StateNumber s, int32_t f) {
   return result;
 }
 
+bool ModelChecker::Timed(int32_t f) const {
+  const FormulaNode& n = formula_.Node(f);
+  return graph_.Store().Timed() && (n.low != 0 || n.high != IntervalInfinite);
+}
+
 bool ModelChecker::Temporal(StateNumber s, int32_t f) {
+  if (Timed(f)) return TimedSearch(*this, s, f).Run();
   PathSearch search(*this, s, f);
   return search.Run();
 }

@@ -67,6 +67,7 @@ class ModelChecker {
 
  private:
   friend class PathSearch;
+  friend class TimedSearch;
 
   bool Propositional(StateNumber s, int32_t f);
   uint64_t Value(StateNumber s, int32_t f);
@@ -74,6 +75,8 @@ class ModelChecker {
   bool Boolean(StateNumber s, int32_t f);
   bool NextStep(StateNumber s, int32_t f);
   bool Temporal(StateNumber s, int32_t f);
+  // A temporal node with an interval other than [0, oo] in a timed net.
+  bool Timed(int32_t f) const;
   // The transition formula on a step; every reference is false for step 0.
   bool TransitionHolds(int32_t tf, uint32_t step);
   bool TransitionNode(int32_t tf, std::span<const uint32_t> step);

@@ -1,0 +1,79 @@
+// CTL checks through the menus on a small net (choice.pnt: the token of
+// "idle" goes left with t1 or right with t2 and comes back with t3 or t4),
+// under firing rule S: the session report's formula, fragment messages,
+// options, proofs and verdicts.
+
+#include <gtest/gtest.h>
+
+#include "SessionHarness.h"
+
+namespace tirm {
+namespace {
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST(CtlSessions, ReportsOfOnDemandChecks) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after F on the analysis menu
+    std::map<std::string, std::string> files;
+    std::vector<std::string> lines;  // in this order in the session report
+  };
+  const std::string options =
+      "Current model checking options are:\n     write a proof \n"
+      "     but only witnesses and counterexamples \n     but only for the top level formula \n"
+      "     to the session file \n";
+  const std::vector<Case> cases = {
+      // Typed at the terminal ("!"), ok, not written, options kept; then no
+      // graph listing, no next formula, the graph not completed.
+      {"counterexample of AG",
+       "!AG p1\nYNNNNN",
+       {},
+       {"Checking a CTL-formula\nFormula:\nAG p1\nThe formula is in ACTL.\n"
+        "The untruth of the formula applies also to the normal firing rule.\n" +
+        options +
+        "\nPath: counterexample for top level formula AG p1\ns1 =={t2}==> s2\n\n"
+        "The formula is FALSE\n"}},
+      {"witness of EF",
+       "!EF m(p3)>0\nYNNNNN",
+       {},
+       {"Formula:\nEF m(p3)>0\nThe formula is in ECTL.\n"
+        "The truth of the formula applies also to the normal firing rule.\n" +
+        options +
+        "\nPath: witness for top level formula EF m(p3)>0\ns1 =={t2}==> s2\n\n"
+        "The formula is TRUE\n"}},
+      // A formula file written over two lines is read whole.
+      {"formula file",
+       "f\nYNNNN",
+       {{"f.ctl", "E[ p1\r\nU p3 ]@ rest"}},
+       {"Formula read from f.ctl\nE[ p1 U p3 ]\nFormula:\nE[p1 U p3]\n",
+        "\nPath: witness for top level formula E[p1 U p3]\ns1 =={t2}==> s2\n\n"
+        "The formula is TRUE\n"}},
+      {"errors", "!EF (p1\nYNNN", {}, {"Checking a CTL-formula\nThe formula has errors.\n"}},
+      // The whole graph is computed by the first formula: no next formula,
+      // the graph analysis menu opens on it (left with Q after its pause).
+      {"graph completed",
+       "!AG TRUE\nYNN Q",
+       {},
+       {"Formula:\nAG TRUE\n", "\nThe formula is TRUE\n", "The computed graph is complete.\n"}},
+  };
+  for (const Case& c : cases) {
+    test::SessionHarness h;
+    h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
+    for (const auto& [name, content] : c.files) h.AddFile(name, content);
+    h.Run("OBNSN\nAchoice.pnt\nNNF" + c.keys);
+    const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = report.find(line, at);
+      ASSERT_NE(found, std::string::npos) << c.name << ": " << line << "\n" << report;
+      at = found + line.size();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tirm
