@@ -75,5 +75,40 @@ TEST(CtlSessions, ReportsOfOnDemandChecks) {
   }
 }
 
+// From the graph analysis menu on a graph with dead states (the five
+// philosophers): the total option is offered, and without it a dead state
+// stops the check.
+TEST(CtlSessions, TotalOptionOnTheComputedGraph) {
+  struct Case {
+    const char* keys;  // after F on the graph analysis menu
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"!AG TRUE\nYNN",
+       "Current model checking options are:\n     consider the structure as total \n"
+       "     write a proof \n"},
+      // Reset options, T, Enter, keep them.
+      {"!AG TRUE\nYNYT\nN",
+       "Current model checking options are:\n     do not consider the structure as total \n"
+       "     write a proof \n     but only witnesses and counterexamples \n"
+       "     but only for the top level formula \n     to the session file \n\n"
+       "No decision because dead graph nodes exist.\n"},
+  };
+  for (const Case& c : cases) {
+    test::SessionHarness h;
+    h.AddFixture("philosophers-000005.pnt", TIRM_NETS "/philosophers-000005.pnt");
+    // R, keep the graph options, do the unboundedness test, do not list the
+    // dead states, the graph menu's pause, F.
+    h.Run(std::string("OBNSN\nAphilosophers-000005.pnt\nNNRNNN F") + c.keys + " Q");
+    const std::string report = WithoutCarriageReturns(h.File("SESSION.vrk"));
+    EXPECT_NE(report.find(c.lines), std::string::npos) << c.keys << "\n" << report;
+  }
+  test::SessionHarness h;
+  h.AddFixture("philosophers-000005.pnt", TIRM_NETS "/philosophers-000005.pnt");
+  h.Run("OBNSN\nAphilosophers-000005.pnt\nNNRNNN F!AG TRUE\nYNN Q");
+  EXPECT_NE(WithoutCarriageReturns(h.File("SESSION.vrk")).find("\nThe formula is TRUE\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tirm
