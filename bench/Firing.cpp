@@ -134,6 +134,34 @@ struct Bench {
   FiringContext firing{dlg, options};
 };
 
+// The wide net of bench/wide_net.py: agents in one of `states` local states
+// step on when they see the states of their `reads` next agents, so every
+// place has thousands of consumers and every marking few enabled steps.
+CompiledNet WideAgents(uint32_t agents, uint32_t states, uint32_t reads) {
+  CompiledNetBuilder b;
+  auto place = [&](uint32_t agent, uint32_t state) { return agent * states + state + 1; };
+  for (uint32_t a = 0; a < agents; ++a)
+    for (uint32_t s = 0; s < states; ++s) b.Place(place(a, s), s == 0 ? 1 : 0);
+  uint32_t guards = 1;
+  for (uint32_t k = 0; k < reads; ++k) guards *= states;
+  uint32_t t = 0;
+  for (uint32_t a = 0; a < agents; ++a)
+    for (uint32_t s = 0; s < states; ++s)
+      for (uint32_t g = 0; g < guards; ++g) {
+        b.Transition(++t);
+        b.Pre(place(a, s), t);
+        uint32_t sum = 0;
+        for (uint32_t k = 0, rest = g; k < reads; ++k, rest /= states) {
+          const uint32_t other = place((a + 1 + k) % agents, rest % states);
+          sum += rest % states;
+          b.Pre(other, t);
+          b.Post(t, other);
+        }
+        b.Post(t, place(a, (s + 1 + sum % 2) % states));
+      }
+  return b.Build();
+}
+
 // A walk: the enabled steps of the state, then one of them fired (the choice
 // rotates); one iteration is one state.
 void Walk(benchmark::State& state, char rule, CompiledNet net, bool timed = false) {
@@ -173,6 +201,9 @@ void BM_RuleS_IndependentCycles1000(benchmark::State& s) {
 }
 void BM_RuleS_Philosophers100(benchmark::State& s) {
   Walk(s, 'S', Philosophers(100));
+}
+void BM_RuleS_WideAgents_7_8_3(benchmark::State& s) {
+  Walk(s, 'S', WideAgents(7, 8, 3));
 }
 void BM_RuleS_Ring1000(benchmark::State& s) {
   Walk(s, 'S', SingleTokenRing(1000));
@@ -225,6 +256,7 @@ void BM_RuleN_Philosophers100_Explodes(benchmark::State& s) {
 
 BENCHMARK(BM_RuleS_IndependentCycles1000);
 BENCHMARK(BM_RuleS_Philosophers100);
+BENCHMARK(BM_RuleS_WideAgents_7_8_3);
 BENCHMARK(BM_RuleS_Ring1000);
 BENCHMARK(BM_RuleN_Ring1000);
 BENCHMARK(BM_RuleN_Philosophers)->Arg(5)->Arg(10);

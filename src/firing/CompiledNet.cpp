@@ -97,11 +97,15 @@ CompiledNet CompiledNetBuilder::Build() const {
         std::lower_bound(net.transitionNumbers.begin(), net.transitionNumbers.end(), number) -
         net.transitionNumbers.begin());
   };
+  // the arcs go to their transitions in one pass, in their order
   auto fill = [&](const std::vector<Arc>& arcs, Spans& spans, std::vector<PlaceWeight>& out) {
+    std::vector<std::vector<PlaceWeight>> byTransition(net.TransitionCount());
+    for (const auto& a : arcs) {
+      const uint32_t t = transitionIndex(a.transition);
+      if (t < net.TransitionCount()) byTransition[t].push_back({placeIndex(a.place), a.weight});
+    }
     for (uint32_t t = 0; t < net.TransitionCount(); ++t) {
-      std::vector<PlaceWeight> mine;
-      for (const auto& a : arcs)
-        if (transitionIndex(a.transition) == t) mine.push_back({placeIndex(a.place), a.weight});
+      std::vector<PlaceWeight>& mine = byTransition[t];
       std::sort(mine.begin(), mine.end(),
                 [](const auto& a, const auto& b) { return a.place < b.place; });
       out.insert(out.end(), mine.begin(), mine.end());
