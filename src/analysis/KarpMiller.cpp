@@ -181,6 +181,9 @@ void WriteUnboundedPlaces(Session& session, const CompiledNet& net, const Search
 void WriteUnbounded(Session& session, const CompiledNet& net, const GraphStore& store,
                     const BoundednessOutcome& o) {
   Dialogue& dlg = session.dlg;
+  // The verdict follows an empty line of the report; the terminal's counter
+  // line is already ended.
+  dlg.OutLn();
   dlg.BothText("The underlying Petri net is not bounded.", true);
   WriteUnboundedPlaces(session, net, o.search);
   if (!HasSignalArcs(net))

@@ -47,6 +47,7 @@ TEST(KarpMillerSession, VerdictsAndTraces) {
   const std::vector<Case> cases = {
       {"the pump covers the initial marking after two firings", Pump(1), "NBY",
        "Checking boundedness of the underlying Petri net.\n"
+       "\n"
        "The underlying Petri net is not bounded.\n"
        "Unbounded places:\n"
        "       2,\n"
@@ -94,6 +95,7 @@ TEST(KarpMillerSession, VerdictsAndTraces) {
       {"signal arcs are ignored, and the net itself stays undecided",
        NetFile({"  1 0    1 , 2 "}, {";;", "; 1;"}), "NBY",
        "Checking boundedness of the underlying Petri net.\n"
+       "\n"
        "The underlying Petri net is not bounded.\n"
        "Unbounded places:\n"
        "       1,\n"
