@@ -216,7 +216,7 @@ class DistancesDialogue {
     }
     if (lowerBound) dlg_.OutText("Lower bound for ");
     dlg_.OutText("maximal distance = ");
-    dlg_.OutNumber(d, 1);
+    dlg_.OutNumber(d, 0);
     dlg_.OutLn();
     if (run_.bestPath.empty()) return;
     Line(lowerBound ? "A best path found:" : "A maximal path:");

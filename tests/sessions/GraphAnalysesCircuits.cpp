@@ -87,6 +87,14 @@ TEST(CircuitsSession, Values) {
       << report;
 }
 
+// The only loop-free path from state 1 to state 3 is 1, 2, 3: two steps,
+// exact (no circuit-free assumption), the numbers in fields of 2.
+TEST(CircuitsSession, MaximalDistanceOnTheLoops) {
+  const std::string report = Report("AYS1\nN3\nN Q");
+  EXPECT_NE(report.find("maximal distance = 2\nA maximal path:\n 1==> 2==> 3\n"), std::string::npos)
+      << report;
+}
+
 // A value file with oo for t1 closes the only arc from state 1 to state 2
 // for the distances; t3 from state 2 to 3 keeps its value 1.
 TEST(CircuitsSession, UnboundedValueClosesArcs) {

@@ -97,7 +97,7 @@ TEST(GraphAnalysesSession, Distances) {
        "philosophers-000005",
        "NNN AYS1\nY16\nN Q",
        {"Computation of a maximal (loop-free) distance\n is NP-hard, if the graph is\n",
-        "Assuming the graph to be circuit-free!\nLower bound for maximal distance =  134\n"
+        "Assuming the graph to be circuit-free!\nLower bound for maximal distance = 134\n"
         "A best path found:\n   1==>   2==>"}},
       {"target not reachable",
        "philosophers-000005",
