@@ -83,12 +83,12 @@ std::string ProofWriter::StepLabel(ArcIndex arc, uint32_t time) const {
   return text + "}";
 }
 
-void ProofWriter::Heading(int32_t f, std::string_view shape) {
+void ProofWriter::Heading(int32_t f, std::string_view shape, bool oneArc) {
   dlg_.OutLn();
   WriteText("Path: ");
   WriteText(shape);
   const FormulaKind k = formula_.Node(f).kind;
-  if (k != FormulaKind::EX && k != FormulaKind::AX)
+  if (oneArc || (k != FormulaKind::EX && k != FormulaKind::AX))
     WriteText(Existential(k) ? "witness for " : "counterexample for ");
   WriteText(formula_.Node(f).label == 0 ? "top level " : "sub");
   WriteText("formula ");
@@ -129,7 +129,7 @@ void ProofWriter::Path(std::span<const PathEntry> path, StateNumber c, StateNumb
 
 void ProofWriter::StepProof(StateNumber s, StateNumber u, ArcIndex arc, int32_t f) {
   if (!PathsFor(f)) return;
-  Heading(f, "");
+  Heading(f, "", true);
   if (arc != 0) {
     const uint32_t delay = store_.Timed() ? store_.StateDelay(s) : 0;
     WriteText(StateText(s) + " ==" + StepLabel(arc, delay) + "==> " + StateText(u));

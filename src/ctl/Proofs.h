@@ -53,7 +53,8 @@ class ProofWriter {
   void StateProof(StateNumber s, int32_t f, bool single);
 
  private:
-  void Heading(int32_t f, std::string_view shape);
+  // The kind word is left out for EX and AX unless oneArc is set.
+  void Heading(int32_t f, std::string_view shape, bool oneArc = false);
   void NewLine(uint32_t dots);
   void WriteText(std::string_view text);
   std::string StepLabel(ArcIndex arc, uint32_t time) const;

@@ -45,6 +45,16 @@ TEST(CtlSessions, ReportsOfOnDemandChecks) {
         options +
         "\nPath: witness for top level formula EF m(p3)>0\ns1 =={t2}==> s2\n\n"
         "The formula is TRUE\n"}},
+      // The one-arc proofs of EX and AX name their kind like the paths.
+      {"witness of EX",
+       "!EX p2\nYNNNNN",
+       {},
+       {"Formula:\nEX p2\n", options + "\nPath: witness for top level formula EX p2\n"}},
+      {"counterexample of AX",
+       "!AX p2\nYNNNNN",
+       {},
+       {"Formula:\nAX p2\n", options + "\nPath: counterexample for top level formula AX p2\n"
+                                       "s1 =={t2}==> s2\n\nThe formula is FALSE\n"}},
       // A formula file written over two lines is read whole.
       {"formula file",
        "f\nYNNNN",
