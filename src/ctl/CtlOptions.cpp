@@ -85,11 +85,10 @@ bool ApplyLetter(ModelCheckingOptions& o, bool totalChangeable, char letter) {
       p.topLevelOnly = !p.trace;
       return true;
     case 'F':
-      if (p.trace || !p.paths) return false;
+      if (p.trace) return false;
       p.topLevelOnly = !p.topLevelOnly;
       return true;
     case 'S':
-      if (!p.paths && !p.trace) return false;
       p.separateFile = !p.separateFile;
       return true;
     default:

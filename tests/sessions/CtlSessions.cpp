@@ -85,6 +85,20 @@ TEST(CtlSessions, ReportsOfOnDemandChecks) {
   }
 }
 
+// The separate file option is kept while no proof is written: P, S, P
+// turns the proof back on with the separate file.
+TEST(CtlSessions, SeparateFileToggledWithoutProof) {
+  test::SessionHarness h;
+  h.AddFixture("choice.pnt", TIRM_FIXTURES "/analysis/choice.pnt");
+  h.Run("OBNSN\nAchoice.pnt\nNNF!AG p1\nYNYPSP\nYP\nNNNN");
+  EXPECT_NE(h.Terminal().find("Current model checking options are:\n     write a proof \n"
+                              "     but only witnesses and counterexamples \n"
+                              "     but only for the top level formula \n"
+                              "     to a separate file \n"),
+            std::string::npos)
+      << h.Terminal();
+}
+
 // From the graph analysis menu on a graph with dead states (the five
 // philosophers): the total option is offered, and without it a dead state
 // stops the check.
