@@ -116,6 +116,21 @@ TEST(ReducedGraphs, StubbornReductionFiresOneComponentAtATime) {
   EXPECT_NE(report.find("Number of dead states found: 1\n"), std::string::npos) << report;
 }
 
+TEST(ReducedGraphs, StubbornPhilosophersKeepTheDeadStates) {
+  // five philosophers under single spontaneous steps: 243 states, 2 dead.
+  // The first enabled transition starts the search and its conflicts run
+  // around the ring of forks, so the first completed component holding an
+  // enabled transition is large in most states; 228 states were counted by
+  // hand-following that search, and both dead states stay.
+  SessionHarness h;
+  h.AddFixture("philosophers-000005.pnt", TIRM_NETS "/philosophers-000005.pnt");
+  h.Run("OBNSN\nAphilosophers-000005.pnt\nNNRYU\nNYN\nQ\nQ\nQN");
+  const std::string report = Lines(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find("using stubborn reduction.\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("States generated: 228\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Number of dead states found: 2\n"), std::string::npos) << report;
+}
+
 TEST(TokenGame, StubbornSetShownAndExplained) {
   SessionHarness h({{"net.pnt", Apart3}});
   // fire: no name options changed; S, then C with the explanation in the report
