@@ -188,6 +188,8 @@ class StubbornSets {
   void MarkupExact(uint32_t place, bool up, std::span<const uint32_t> list);
   void ProcessExact(uint32_t v, std::span<const uint32_t> step);
   void ConflictSuccessors(std::span<const uint32_t> step);
+  uint32_t ForcedNeedingMore(std::span<const uint32_t> x, uint32_t place, uint32_t m,
+                             uint32_t a) const;
   bool Disagrees(std::span<const uint32_t> p, std::span<const uint32_t> x,
                  const std::vector<uint32_t>& places);
   bool StartExact(uint32_t t, std::vector<uint32_t>& start, bool& second);

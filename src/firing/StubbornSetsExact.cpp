@@ -202,6 +202,21 @@ void StubbornSets::ConflictSuccessors(std::span<const uint32_t> step) {
 }
 
 // X is not according with P at some place (P's sums are in the arrays).
+// A forced transition signalled from the roots of the step's first
+// transition, triggered by the step, that needs more at the place than the
+// level m: its condition multiplicity, or its pre-multiplicity on top of the
+// step's own pre-sum a, above m.
+uint32_t StubbornSets::ForcedNeedingMore(std::span<const uint32_t> x, uint32_t place, uint32_t m,
+                                         uint32_t a) const {
+  if (x.empty()) return NoIndex;
+  for (uint32_t root : SpanOf(roots_, rootWords_, x[0]))
+    for (uint32_t f : SpanOf(signalled_, signalledWords_, root)) {
+      if (!Triggered(f, x)) continue;
+      if (ArcMult(f, place, 2) > m || uint64_t{a} + ArcMult(f, place, 0) > m) return f;
+    }
+  return NoIndex;
+}
+
 bool StubbornSets::Disagrees(std::span<const uint32_t> p, std::span<const uint32_t> x,
                              const std::vector<uint32_t>& places) {
   (void)p;
@@ -224,10 +239,17 @@ bool StubbornSets::Disagrees(std::span<const uint32_t> p, std::span<const uint32
       why = "  because other condition-place";
     else if (std::min(rp, b) < std::min(qp, a))
       why = "  because pre/post-place";
+    uint32_t forced = NoIndex;
+    if (why == nullptr && qp < rp) {
+      forced = ForcedNeedingMore(x, place, std::max({qp, a, sp, c}), a);
+      if (forced != NoIndex) why = "  because markup of pre(-condition)-place";
+    }
     if (why == nullptr) continue;
     if (explaining_) {
       ExplainStep("  the step is not according with", x);
       ExplainNodes(why, std::span<const uint32_t>(&place, 1), true);
+      if (forced != NoIndex)
+        ExplainStep("  of from other forced transition", std::span<const uint32_t>(&forced, 1));
     }
     return true;
   }

@@ -160,6 +160,48 @@ TEST(TokenGame, StubbornSetShownAndExplained) {
       << report;
 }
 
+// u (t1) puts a token on p3, which the forced f (t3) of q (t2) consumes.
+// Fired first, u would make q take f along, so q alone must stay in the
+// stubborn set of the initial state, or the dead state after q, u is lost.
+const std::string SignalAfterMarkup = std::string(
+    "P   M   PRE,POST  NET 0:test\r\n  1 1    , 1 \r\n  2 1    , 2 \r\n  3 0    1 , 3 \r\n"
+    "  4 0    2 , \r\n  5 0    3 , \r\n@\r\n"
+    "pl-nr. name             icp\r\n    1: a                  0\r\n    2: b                  0\r\n"
+    "    3: p                  0\r\n    4: c                  0\r\n    5: d                  "
+    "0\r\n@\r\n"
+    "tr-nr. name             pri md conditions; signals;\r\n    1: u                  0 v  ;;\r\n"
+    "    2: q                  0 v  ;;\r\n    3: f                  0 v  ; 2;\r\n@\r\n");
+
+TEST(TokenGame, StubbornSetWithoutApproximationKeepsTheSignallingStep) {
+  SessionHarness h({{"net.pnt", SignalAfterMarkup}});
+  // single spontaneous steps; fire: A (approximation off), C in the report
+  h.Run("OBNSN\nFnet.pnt\nNACNQQYN");
+  const std::string report = Lines(h.File("SESSION.vrk"));
+  EXPECT_NE(report.find("Construction of the stubborn set used by the stubborn set method:\n"
+                        "Starting with the enabled step t1\n"
+                        "Step t1\n"
+                        "  is enabled and maximal\n"
+                        "  the step is not according with t2\n"
+                        "  because markup of pre(-condition)-place p3\n"
+                        "  of from other forced transition t3\n"
+                        "  ---> t2\n"
+                        "  the step is not according with t1\n"
+                        "  because pre/post-place p1\n"
+                        "  ---> t1\n"
+                        "Step t2\n"
+                        "  is enabled and maximal\n"
+                        "  disabeling places for forced transitions are p3\n"
+                        "    computing markup for place p3\n"
+                        "  ---> t1\n"),
+            std::string::npos)
+      << report;
+  // the full list numbered {t2} first: both steps stay
+  EXPECT_NE(report.find("Set of enabled steps used by the stubborn set method:\n"
+                        "   1: 2,\n   2: 1,\n"),
+            std::string::npos)
+      << report;
+}
+
 TEST(SynchronisationSets, ReadFromAFileAndApplied) {
   // t1 and t2 synchronised: of {1,2,3}, {2,3}, {1,3}, {3}, {1,2}, {2}, {1}
   // the steps holding one of them alone go
