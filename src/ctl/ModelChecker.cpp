@@ -81,6 +81,12 @@ bool ModelChecker::Poll() {
   return goOn_;
 }
 
+void ModelChecker::TraceUnrecorded(StateNumber s, int32_t f, bool value) {
+  if (!proofs_ || !proofs_->Tracing()) return;
+  const int32_t label = formula_.Node(f).label;
+  if (label < 0 || results_.Get(label, s) < 0) proofs_->SatResult(s, f, value);
+}
+
 bool ModelChecker::Record(StateNumber s, int32_t f, bool value) {
   if (!goOn_) return false;
   const int32_t label = formula_.Node(f).label;

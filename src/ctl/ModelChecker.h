@@ -85,6 +85,9 @@ class ModelChecker {
   StateNumber NextTau(StateNumber s, ArcIndex& cursor, ArcIndex end, int32_t operand,
                       ArcIndex& arc);
   bool HasTauSuccessor(StateNumber s);
+  // The trace line of a result that ends a proof path, unless the result
+  // was written when it was recorded.
+  void TraceUnrecorded(StateNumber s, int32_t f, bool value);
   bool Record(StateNumber s, int32_t f, bool value);
   void Abort() { goOn_ = false; }
   bool Poll();

@@ -40,7 +40,9 @@ void PathSearch::Note(const char* note) {
 }
 
 void PathSearch::WritePath(StateNumber u, ArcIndex arc, bool infinite, bool value) {
-  if (mc_.proofs_) mc_.proofs_->Path(path_, c_, u, arc, infinite, value, f_);
+  if (!mc_.proofs_) return;
+  mc_.TraceUnrecorded(u, f_, value);
+  mc_.proofs_->Path(path_, c_, u, arc, infinite, value, f_);
 }
 
 void PathSearch::WriteState(bool single) {

@@ -102,8 +102,9 @@ void ProofWriter::SelfLoop(StateNumber u) {
 }
 
 void ProofWriter::Path(std::span<const PathEntry> path, StateNumber c, StateNumber u, ArcIndex arc,
-                       bool infinite, bool value, int32_t f) {
-  if (options_.trace) SatResult(u, f, value);
+                       bool infinite, bool /*value*/, int32_t f) {
+  // With the trace on, the searches write the result of u first, unless it
+  // was written when it was recorded.
   if (!PathsFor(f)) return;
   Heading(f, infinite ? "infinite " : "");
   bool loop = false;

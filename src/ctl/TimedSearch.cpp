@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace tirm {
 
 namespace {
@@ -48,7 +47,9 @@ void TimedSearch::Note(const char* note) {
 }
 
 void TimedSearch::WritePath(StateNumber u, ArcIndex arc, bool infinite, bool value) {
-  if (mc_.proofs_) mc_.proofs_->Path(path_, c_, u, arc, infinite, value, f_);
+  if (!mc_.proofs_) return;
+  mc_.TraceUnrecorded(u, f_, value);
+  mc_.proofs_->Path(path_, c_, u, arc, infinite, value, f_);
 }
 
 StateNumber TimedSearch::Next(ArcIndex& arc) {

@@ -55,6 +55,13 @@ TEST(CtlSessions, ReportsOfOnDemandChecks) {
        {},
        {"Formula:\nAX p2\n", options + "\nPath: counterexample for top level formula AX p2\n"
                                        "s1 =={t2}==> s2\n\nThe formula is FALSE\n"}},
+      // With the trace, the result that ends the path is written once.
+      {"trace of AG",
+       "!AG p1\nYNYW\nNNNN",
+       {},
+       {"     to the session file \n\ns1 sat? AG p1\n.s1 ==1=> s2\ns2 sat AG p1 : FALSE\n"
+        "Path: counterexample for top level formula AG p1\ns1 =={t2}==> s2\n\n"
+        "s1 sat AG p1 : FALSE\nThe formula is FALSE\n"}},
       // A formula file written over two lines is read whole.
       {"formula file",
        "f\nYNNNN",
