@@ -124,7 +124,7 @@ bool InputMenu(Editor& ed) {
       if (!ClearOldNet(ed)) break;
       dlg.OutText("New ");
       dlg.TermText("Net");
-      ReadNet(dlg, ed.net, ed.options, ed.NetCode());
+      ReadNet(dlg, ed.net, ed.options, ed.NetCode(), true);
       break;
     case 'N':
       InputOneNode(ed);

@@ -22,15 +22,19 @@ void InputNetAtTerminal(Dialogue& dlg, Net& net, const NetOptions& options, uint
 
 }  // namespace
 
-bool ReadNet(Dialogue& dlg, Net& net, const NetOptions& options, uint32_t code) {
+bool ReadNet(Dialogue& dlg, Net& net, const NetOptions& options, uint32_t code, bool headingOpen) {
   const uint32_t opened = dlg.OpenCategoryFile(true, false, code);
   if ((opened & InputFileOpen) == 0) {
+    if (headingOpen) dlg.OutLn();
     InputNetAtTerminal(dlg, net, options, code);
   } else {
     const bool read = HaltOnExhaustion(dlg, NodeOverflow,
                                        [&] { return ReadNetFile(dlg, net, options.Coloured()); });
     dlg.CloseFiles(true, false);
-    if (!read) return false;
+    if (!read) {
+      if (headingOpen) dlg.OutLn();
+      return false;
+    }
     dlg.OutText("Net read from ");
     dlg.OutText(dlg.InputName());
     dlg.OutLn();

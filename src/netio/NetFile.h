@@ -33,8 +33,11 @@ void WriteNetFile(Dialogue& dlg, const Net& net, bool coloured, const NodeSet* p
 // places of the file replace places of the same number, transitions are
 // updated, other nodes stay. When the user chooses the terminal, the net is
 // entered there and may be saved. Afterwards a coloured net without coloured
-// places is folded. False when the file was refused ("Wrong file!").
-bool ReadNet(Dialogue& dlg, Net& net, const NetOptions& options, uint32_t code);
+// places is folded. False when the file was refused ("Wrong file!"). A
+// caller that left a heading open on the current output ("New ") passes
+// headingOpen: the heading's line is ended when no file is read.
+bool ReadNet(Dialogue& dlg, Net& net, const NetOptions& options, uint32_t code,
+             bool headingOpen = false);
 
 // Reads the net text of the open input (from its first character) into the
 // net, without any dialogue, and leaves the input open. False, with the net

@@ -48,6 +48,31 @@ TEST(EditorMenus, NetReadAndPartWrittenWithASelectionOfPlaces) {
                              }));
 }
 
+// "New " opens the line that "Net read from" completes; a net typed in at
+// the terminal, or a refused file, ends it instead of leaving it open.
+TEST(EditorMenus, NewLineEndsWhenNoNetFileIsRead) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string part;
+  };
+  const std::string bad = "no net here\r\n";
+  const Case cases[] = {
+      // net 5 "x": place 1 with two tokens and an arc to transition 1, named
+      // p1 and t1, no conditions or signals, not saved; then written to c
+      {"terminal", "EIF!5\nx\n1\n2\nQ1\n\nQQQp1\nt1\nQQNOFNc\nQ" + std::string(QuitWithNet),
+       Lines({"Editor", "New ", "Net written to c.pnt", "End of net editor"})},
+      {"refused file", "EIFbad\nQ" + std::string(QuitEmpty),
+       Lines({"Editor", "New ", "End of net editor"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionHarness h({{"bad.pnt", bad}});
+    h.Run(c.keys);
+    EXPECT_EQ(EditorPart(h.File("SESSION.vrk")), c.part);
+  }
+}
+
 TEST(EditorMenus, ReadingAgainAsksToDeleteTheOldNet) {
   SessionHarness h({{"a.pnt", DemoNet}, {"b.pnt", TwoPartsNet}});
   // R is taken as I; "Delete the old net" answered no keeps the demo net
