@@ -1,5 +1,5 @@
 #pragma once
-// Small nets for the editor's session tests, in the layout of the net file
+// Small nets for the editor's session and unit tests, in the layout of the net file
 // writer, and the part of a session report that the editor wrote.
 
 #include <string>
@@ -38,6 +38,33 @@ inline const std::string DemoNet = Lines({
     "    2: t2                 1 v  ;;",
     "    3: t3                 0 &  ; 1 2;",
     "    4: t4                 0 v  ; 3;",
+    "@",
+});
+
+// Coloured place 1 with the colours a, b, coloured place 2 with c, coloured
+// transition 1 with x, y: a -> x -> c, b -> y -> c.
+inline const std::string ColouredNet = Lines({
+    "P   M   PRE,POST  NET 4:col             ",
+    "  1 1    , 1 ",
+    "  2 0    , 2 ",
+    "  3 0    1 2 ",
+    "@",
+    "pl-nr. name             icp",
+    "    1: a                  0",
+    "    2: b                  0",
+    "    3: c                  0",
+    "@",
+    "tr-nr. name             pri md conditions; signals;",
+    "    1: x                  0 v  ;;",
+    "    2: y                  0 v  ;;",
+    "@",
+    "AGGREGATION:",
+    "places:",
+    "    1:P                   1     2 ",
+    "    2:Q                   3 ",
+    "@",
+    "transitions:",
+    "    1:T                   1     2 ",
     "@",
 });
 

@@ -438,31 +438,6 @@ TEST(EditorOperations, PartsOfAnUnconnectedNetListedAndWritten) {
   EXPECT_NE(h.File("e.pnt").find("NET 72:parts"), std::string::npos);
 }
 
-const std::string ColouredNet = Lines({
-    "P   M   PRE,POST  NET 4:col             ",
-    "  1 1    , 1 ",
-    "  2 0    , 2 ",
-    "  3 0    1 2 ",
-    "@",
-    "pl-nr. name             icp",
-    "    1: a                  0",
-    "    2: b                  0",
-    "    3: c                  0",
-    "@",
-    "tr-nr. name             pri md conditions; signals;",
-    "    1: x                  0 v  ;;",
-    "    2: y                  0 v  ;;",
-    "@",
-    "AGGREGATION:",
-    "places:",
-    "    1:P                   1     2 ",
-    "    2:Q                   3 ",
-    "@",
-    "transitions:",
-    "    1:T                   1     2 ",
-    "@",
-});
-
 std::string Padded(std::string_view name) {
   return std::string(name) + std::string(16 - name.size(), ' ');
 }
