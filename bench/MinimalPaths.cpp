@@ -21,17 +21,7 @@ namespace tirm {
 namespace {
 
 CompiledNet FromFile(const char* file) {
-  const testing::PlainNet plain = testing::ReadPlainNet(std::string(TIRM_NETS "/") + file);
-  CompiledNetBuilder b;
-  for (std::size_t p = 0; p < plain.placeNumbers.size(); ++p)
-    b.Place(plain.placeNumbers[p], plain.initial[p]);
-  for (std::size_t t = 0; t < plain.transitionNumbers.size(); ++t) {
-    const uint32_t number = plain.transitionNumbers[t];
-    b.Transition(number);
-    for (const auto& arc : plain.pre[t]) b.Pre(plain.placeNumbers[arc.place], number, arc.weight);
-    for (const auto& arc : plain.post[t]) b.Post(number, plain.placeNumbers[arc.place], arc.weight);
-  }
-  return b.Build();
+  return testing::CompileNetFile(std::string(TIRM_NETS "/") + file);
 }
 
 // measure 'L' or 'V'; reachable: a goal of place 1 with its initial count

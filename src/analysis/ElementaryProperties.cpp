@@ -28,12 +28,7 @@ constexpr uint32_t kListWidth = 3;
 }  // namespace
 
 void WriteNodeList(Session& session, bool isPlace, const NodeSet& set) {
-  const NetOptions& o = session.options;
-  NodeWriteOptions how;
-  how.coloured = o.Coloured();
-  how.isPlace = isPlace;
-  how.withNames = isPlace ? o.placeNames : o.transitionNames;
-  how.withMemberNames = isPlace ? o.placeColours : o.transitionColours;
+  const NodeWriteOptions how = NodeWriteOptionsFor(session.options, isPlace);
   NodeSetWriteNodes(session.dlg, session.net, how, set, kListWidth, 0);
   session.dlg.OutLn();
 }

@@ -405,4 +405,13 @@ void NetOptions::NameOptionsDialogue(Dialogue& dlg, bool forPlaces, bool forTran
   ShowNameOptions(dlg, forPlaces, forTransitions, false);
 }
 
+NodeWriteOptions NodeWriteOptionsFor(const NetOptions& options, bool isPlace) {
+  NodeWriteOptions how;
+  how.coloured = options.Coloured();
+  how.isPlace = isPlace;
+  how.withNames = isPlace ? options.placeNames : options.transitionNames;
+  how.withMemberNames = isPlace ? options.placeColours : options.transitionColours;
+  return how;
+}
+
 }  // namespace tirm

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/Net.h"
 #include "shell/Dialogue.h"
 
 namespace tirm {
@@ -105,5 +106,9 @@ struct NetOptions {
  private:
   std::array<bool*, 45> Flags();
 };
+
+// How node lists of one kind are written under the name options: names and
+// colour names as the options ask, coloured nodes when the tokens are.
+NodeWriteOptions NodeWriteOptionsFor(const NetOptions& options, bool isPlace);
 
 }  // namespace tirm

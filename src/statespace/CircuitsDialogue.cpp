@@ -370,12 +370,7 @@ class CircuitRun {
     if (livelocked.Empty()) {
       dlg_.OutText(" none");
     } else {
-      const NetOptions& o = s_.options;
-      NodeWriteOptions how;
-      how.coloured = o.Coloured();
-      how.isPlace = false;
-      how.withNames = o.transitionNames;
-      how.withMemberNames = o.transitionColours;
+      const NodeWriteOptions how = NodeWriteOptionsFor(s_.options, false);
       NodeSetWriteNodes(dlg_, s_.net, how, livelocked, ctx_.graph.results.transitionColumnWidth, 0);
     }
     dlg_.OutLn();

@@ -170,12 +170,7 @@ class LivenessCheck {
       return;
     }
     AnnounceList("There are collectively live transition classes");
-    const NetOptions& o = s_.options;
-    NodeWriteOptions how;
-    how.coloured = o.Coloured();
-    how.isPlace = false;
-    how.withNames = o.transitionNames;
-    how.withMemberNames = o.transitionColours;
+    const NodeWriteOptions how = NodeWriteOptionsFor(s_.options, false);
     for (uint32_t k : liveClasses)
       NodeSetWriteNodes(dlg_, s_.net, how, classes[k], ctx_.graph.results.transitionColumnWidth,
                         k + 1);
@@ -183,12 +178,7 @@ class LivenessCheck {
   }
 
   void WriteTransitions(const NodeSet& set) {
-    const NetOptions& o = s_.options;
-    NodeWriteOptions how;
-    how.coloured = o.Coloured();
-    how.isPlace = false;
-    how.withNames = o.transitionNames;
-    how.withMemberNames = o.transitionColours;
+    const NodeWriteOptions how = NodeWriteOptionsFor(s_.options, false);
     NodeSetWriteNodes(dlg_, s_.net, how, set, ctx_.graph.results.transitionColumnWidth, 0);
     dlg_.OutLn();
   }

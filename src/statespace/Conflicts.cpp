@@ -63,12 +63,7 @@ class ConflictReport {
   }
 
   void WriteStep(uint32_t step) {
-    const NetOptions& o = s_.options;
-    NodeWriteOptions how;
-    how.coloured = o.Coloured();
-    how.isPlace = false;
-    how.withNames = o.transitionNames;
-    how.withMemberNames = o.transitionColours;
+    const NodeWriteOptions how = NodeWriteOptionsFor(s_.options, false);
     NodeSetWriteNodes(dlg_, s_.net, how, Transitions(step), 2000, step);
   }
 
@@ -109,12 +104,7 @@ class ConflictReport {
     } else if (NodeSetEqual(set, Transitions(g))) {
       StepNumber(g);
     } else {
-      const NetOptions& o = s_.options;
-      NodeWriteOptions how;
-      how.coloured = o.Coloured();
-      how.isPlace = false;
-      how.withNames = o.transitionNames;
-      how.withMemberNames = o.transitionColours;
+      const NodeWriteOptions how = NodeWriteOptionsFor(s_.options, false);
       NodeSetWriteNodes(dlg_, s_.net, how, set, ctx_.graph.results.transitionColumnWidth, 0);
       dlg_.OutLn();
     }

@@ -109,11 +109,7 @@ template <typename Numbers>
 void WriteNodes(ReportContext& c, bool places, const Numbers& numbers, uint32_t width) {
   NodeSet set;
   for (uint32_t n : numbers) NodeSetIncl(set, n);
-  NodeWriteOptions how;
-  how.coloured = c.options.Coloured();
-  how.isPlace = places;
-  how.withNames = places ? c.options.placeNames : c.options.transitionNames;
-  how.withMemberNames = places ? c.options.placeColours : c.options.transitionColours;
+  const NodeWriteOptions how = NodeWriteOptionsFor(c.options, places);
   NodeSetWriteNodes(c.dlg, c.session.net, how, set, width, 0);
   c.dlg.OutLn();
 }

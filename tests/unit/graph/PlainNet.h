@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "firing/StepRule.h"
 #include "statespace/GrowthBounds.h"
 #include "statespace/StateStore.h"
 
@@ -179,5 +180,20 @@ class PlainSource {
   std::vector<uint32_t> transitionOf_;
   uint32_t stepCount_ = 0;
 };
+
+// The plain net of a public net file, compiled for the program's firing rule.
+inline CompiledNet CompileNetFile(const std::string& path) {
+  const PlainNet plain = ReadPlainNet(path);
+  CompiledNetBuilder b;
+  for (std::size_t p = 0; p < plain.placeNumbers.size(); ++p)
+    b.Place(plain.placeNumbers[p], plain.initial[p]);
+  for (std::size_t t = 0; t < plain.transitionNumbers.size(); ++t) {
+    const uint32_t number = plain.transitionNumbers[t];
+    b.Transition(number);
+    for (const auto& arc : plain.pre[t]) b.Pre(plain.placeNumbers[arc.place], number, arc.weight);
+    for (const auto& arc : plain.post[t]) b.Post(number, plain.placeNumbers[arc.place], arc.weight);
+  }
+  return b.Build();
+}
 
 }  // namespace tirm::testing
