@@ -199,7 +199,7 @@ class CircuitRun {
   }
 
   // The arc taken from a cell.
-  const Arc& ArcFrom(const CircuitCell& c) const { return store_.ArcOf(c.next - 1); }
+  Arc ArcFrom(const CircuitCell& c) const { return store_.ArcOf(c.next - 1); }
 
   void Process(std::span<const CircuitCell> cells, std::size_t from) {
     ++count_;

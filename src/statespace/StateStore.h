@@ -7,7 +7,7 @@
 // words each (a field of a few bits per place, widened when a count needs
 // it) and found through an open-addressing hash table, so that equal vectors
 // are stored once; a vector of one word lives in its table slot alone,
-// longer ones in large blocks. Numbers are given in order of
+// longer ones in large blocks. The table grows a segment at a time. Numbers are given in order of
 // first storage: MarkingNumbers and ClockNumbers 1, 2, 3, ..., StateNumbers
 // 1, 2, 3, ... (state 1 is the initial state), arc indices 1, 2, 3, ...; the
 // arcs of one state occupy consecutive indices in the order of its step list.
@@ -213,7 +213,9 @@ class GraphStore {
   ArcIndex FirstArc(StateNumber s) const;
   uint32_t ArcCountOf(StateNumber s) const;
   bool ValidArc(ArcIndex i) const { return i >= 1 && i <= arcCount_; }
-  const Arc& ArcOf(ArcIndex i) const;
+  // A copy: the store keeps the steps apart from the targets, each in as
+  // few bytes as the steps stored around it need.
+  Arc ArcOf(ArcIndex i) const;
   void SetArcTarget(ArcIndex i, StateNumber target);
   // The first arc of s labelled with step, 0 if none.
   ArcIndex FindArc(StateNumber s, uint32_t step) const;

@@ -53,29 +53,56 @@ bool MergeChanges(std::vector<EntryChange>& changes) {
 
 namespace {
 
-// Allocates n words from the budget; nullptr when it is spent.
+// Arrays of a huge page or more are mapped on their own, so that their
+// memory goes back to the system when they are freed (a table segment that
+// grows frees its old slots); the smaller ones come from the heap.
 struct FreeWords {
-  void operator()(uint64_t* p) const { std::free(p); }
+  std::size_t mapped = 0;  // the bytes mapped, 0 for the heap
+  void operator()(uint64_t* p) const {
+    if (mapped != 0)
+      munmap(p, mapped);
+    else
+      std::free(p);
+  }
 };
 using Words = std::unique_ptr<uint64_t[], FreeWords>;
 
-// Allocates n words from the budget; nullptr when it is spent. Arrays of
-// huge-page size are aligned to huge pages and asked to use them: the table
-// is read at random, and a small page per access costs a page walk each.
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// A mapping of the given bytes aligned to a huge page and asked to use huge
+// pages: the table is read at random, and a small page per access costs a
+// page walk each. The last huge page is taken whole when little of it
+// would be left unused. Mapped memory reads as zeros.
+Words MapWords(std::size_t bytes) {
+  std::size_t size = RoundUp(bytes, 4096);
+  if (RoundUp(size, HugePage) - size <= size / 8) size = RoundUp(size, HugePage);
+  void* p =
+      mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = RoundUp(start, HugePage);
+  if (aligned > start) munmap(p, aligned - start);
+  if (const std::size_t tail = start + HugePage - aligned; tail > 0)
+    munmap(reinterpret_cast<void*>(aligned + size), tail);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return Words(reinterpret_cast<uint64_t*>(aligned), FreeWords{size});
+}
+
+// Allocates n words from the budget; nullptr when it is spent.
 Words TakeWords(MemoryBudget* budget, std::size_t n, bool zero) {
   const std::size_t bytes = n * sizeof(uint64_t);
   if (budget && !budget->Take(bytes)) return nullptr;
-  const bool huge = bytes >= HugePage;
-  const std::size_t alignment = huge ? HugePage : 64;
-  const std::size_t size = (bytes + alignment - 1) / alignment * alignment;
-  void* p = std::aligned_alloc(alignment, size);
-  if (!p) {
-    if (budget) budget->Give(bytes);
-    return nullptr;
+  Words words;
+  if (bytes >= HugePage) {
+    words = MapWords(bytes);
+  } else if (void* p = std::aligned_alloc(64, RoundUp(bytes, 64))) {
+    if (zero) std::memset(p, 0, bytes);
+    words = Words(static_cast<uint64_t*>(p));
   }
-  if (huge) madvise(p, size, MADV_HUGEPAGE);
-  if (zero) std::memset(p, 0, bytes);
-  return Words(static_cast<uint64_t*>(p));
+  if (!words && budget) budget->Give(bytes);
+  return words;
 }
 
 }  // namespace
@@ -201,23 +228,44 @@ struct PackLayout {
 // table slot holds the word itself and the number (12 bytes) and slotOf
 // tells where vector n's slot is: a lookup never leaves the table and no
 // block keeps a second copy. With more words the vectors lie in blocks, n
-// after n, and a slot holds (hash tag << 32) | number (8 bytes). A slot with
-// number 0 is empty.
+// after n, and a slot holds (position hash << 32) | number (8 bytes). A slot
+// with number 0 is empty.
+//
+// The table is split by the top bits of the hash into segments, each an
+// open-addressing table of its own with linear probing that grows by half
+// when four fifths of its slots are used: the table grows a little at a
+// time, keeps most of its slots in use and never holds an old and a new
+// copy of more than one segment. A vector's place in its segment is a
+// 32-bit position hash scaled to the segment's size, so that the slots of
+// a segment are rebuilt in their order and without the vectors' words.
 struct VectorStore::Impl {
-  static constexpr std::size_t SlotShift = 18;  // slot indices per block
+  static constexpr std::size_t SlotShift = 16;  // slot indices per block
+  static constexpr uint32_t SegmentBits = 3;
+  static constexpr uint32_t Segments = 1u << SegmentBits;
+  static constexpr uint32_t IndexBits = 32 - SegmentBits;  // of a slot in its segment
+  static constexpr uint32_t MaxSlots = 1u << IndexBits;
+  // The first sizes of the segments are spread over a growth step, so that
+  // they grow one after the other and the table's share of used slots stays
+  // near its mean whatever the number of vectors.
+  static constexpr uint32_t FirstSlots = 64;
+  static uint32_t FirstSize(uint32_t s) { return FirstSlots + s * (FirstSlots / 2) / Segments; }
+
+  struct Segment {
+    Words slots;
+    uint32_t size = 0;   // slots
+    uint32_t count = 0;  // used slots
+  };
 
   PackLayout layout;
   std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
   std::vector<Words> blocks;
-  std::vector<Words> slotBlocks;  // uint32_t slot of vector n, inline form
-  Words table;
-  std::size_t tableMask = 0;
+  std::vector<Words> slotBlocks;  // (segment << IndexBits) | slot of vector n, inline form
+  std::vector<Segment> segments = std::vector<Segment>(Segments);
   bool inlineKeys = true;
   std::vector<uint64_t> scratch, prefetchScratch, findScratch, readScratch;
   // The OR of the packed words of every stored vector: per field the bits
   // any stored entry uses, so that a repacking needs no more than those.
   std::vector<uint64_t> seen;
-  const unsigned char* readFrom = nullptr;
 
   void SetLayout(PackLayout l) {
     layout = std::move(l);
@@ -240,18 +288,18 @@ struct VectorStore::Impl {
         slotBlocks[k >> SlotShift].get())[k & ((1u << SlotShift) - 1)];
   }
   uint32_t SlotOf(uint32_t n) const { return const_cast<Impl*>(this)->SlotOf(n); }
-  // The packed words of vector n (valid until the next Read); while the
-  // table is rebuilt the slots are read from the old one.
+  // The packed words of vector n (valid until the next Read).
   const uint64_t* Read(uint32_t n) {
     if (!inlineKeys) return At(n);
-    const unsigned char* base =
-        readFrom ? readFrom : reinterpret_cast<const unsigned char*>(table.get());
-    std::memcpy(readScratch.data(), base + std::size_t{SlotOf(n)} * SlotBytes(), 8);
+    const uint32_t at = SlotOf(n);
+    std::memcpy(readScratch.data(), Slot(segments[at >> IndexBits], at & (MaxSlots - 1)), 8);
     return readScratch.data();
   }
+  std::size_t SegmentBytes(uint32_t slots) const { return (slots * SlotBytes() + 7) / 8 * 8; }
   std::size_t BytesUsed() const {
-    return blocks.size() * BlockWords() * 8 + slotBlocks.size() * (4u << SlotShift) +
-           (table ? TableBytes() : 0);
+    std::size_t bytes = blocks.size() * BlockWords() * 8 + slotBlocks.size() * (4u << SlotShift);
+    for (const Segment& g : segments) bytes += SegmentBytes(g.size);
+    return bytes;
   }
 
   // Each word is mixed with its position on its own, so that the words of a
@@ -264,62 +312,77 @@ struct VectorStore::Impl {
       h ^= MixWord(p[i] + (i + 1) * 0xd6e8feb86659fd93ULL);
     return h;
   }
-  std::size_t SlotBytes() const { return inlineKeys ? 12 : 8; }
-  const unsigned char* Slot(std::size_t i) const {
-    return reinterpret_cast<const unsigned char*>(table.get()) + i * SlotBytes();
+  // The hash's segment and its position hash (the bits below the segment's).
+  static uint32_t SegmentOf(uint64_t h) { return static_cast<uint32_t>(h >> (64 - SegmentBits)); }
+  static uint32_t PositionHash(uint64_t h) {
+    return static_cast<uint32_t>(h >> (32 - SegmentBits));
   }
-  // A slot may straddle two cache lines: both are fetched.
-  void PrefetchSlot(std::size_t i) const {
-    const unsigned char* slot = Slot(i);
+  static uint32_t Home(const Segment& g, uint32_t position) {
+    return static_cast<uint32_t>((uint64_t{position} * g.size) >> 32);
+  }
+  std::size_t SlotBytes() const { return inlineKeys ? 12 : 8; }
+  const unsigned char* Slot(const Segment& g, uint32_t i) const {
+    return reinterpret_cast<const unsigned char*>(g.slots.get()) + std::size_t{i} * SlotBytes();
+  }
+  unsigned char* Slot(Segment& g, uint32_t i) {
+    return reinterpret_cast<unsigned char*>(g.slots.get()) + std::size_t{i} * SlotBytes();
+  }
+  // The home slot, which may straddle two cache lines. Inlined at once:
+  // a call of a function that only prefetches may be dropped as having no
+  // effect.
+  [[gnu::always_inline]] void PrefetchHome(uint64_t h) const {
+    const Segment& g = segments[SegmentOf(h)];
+    if (g.size == 0) return;
+    const unsigned char* slot = Slot(g, Home(g, PositionHash(h)));
     __builtin_prefetch(slot);
     __builtin_prefetch(slot + SlotBytes() - 1);
   }
-  unsigned char* Slot(std::size_t i) {
-    return const_cast<unsigned char*>(std::as_const(*this).Slot(i));
-  }
-  uint32_t NumberAt(std::size_t i) const {
+  uint32_t NumberAt(const Segment& g, uint32_t i) const {
     uint32_t n;
-    if (inlineKeys) {
-      std::memcpy(&n, Slot(i) + 8, 4);
-    } else {
-      uint64_t e;
-      std::memcpy(&e, Slot(i), 8);
-      n = static_cast<uint32_t>(e);
-    }
+    std::memcpy(&n, Slot(g, i) + (inlineKeys ? 8 : 0), 4);
     return n;
   }
-  bool Matches(std::size_t i, const uint64_t* p, uint64_t h) const {
+  bool Matches(const Segment& g, uint32_t i, const uint64_t* p, uint64_t h) const {
     if (inlineKeys) {
       uint64_t key;
-      std::memcpy(&key, Slot(i), 8);
+      std::memcpy(&key, Slot(g, i), 8);
       return key == p[0];
     }
-    uint64_t e;
-    std::memcpy(&e, Slot(i), 8);
-    if ((e >> 32) != (h >> 32)) return false;
+    uint32_t position;
+    std::memcpy(&position, Slot(g, i) + 4, 4);
+    if (position != PositionHash(h)) return false;
     // markings are a few words long: a loop, not a library call
-    const uint64_t* stored = At(static_cast<uint32_t>(e));
+    const uint64_t* stored = At(NumberAt(g, i));
     for (std::size_t w = 0; w < layout.words; ++w)
       if (stored[w] != p[w]) return false;
     return true;
   }
-  void Put(std::size_t i, const uint64_t* p, uint64_t h, uint32_t n) {
+  // Enters vector n (packed p, position hash) at slot i of segment s.
+  void Put(uint32_t s, uint32_t i, const uint64_t* p, uint32_t position, uint32_t n) {
+    unsigned char* slot = Slot(segments[s], i);
     if (inlineKeys) {
-      std::memcpy(Slot(i), p, 8);
-      std::memcpy(Slot(i) + 8, &n, 4);
-      SlotOf(n) = static_cast<uint32_t>(i);
+      std::memcpy(slot, p, 8);
+      std::memcpy(slot + 8, &n, 4);
+      SlotOf(n) = (s << IndexBits) | i;
     } else {
-      const uint64_t e = ((h >> 32) << 32) | n;
-      std::memcpy(Slot(i), &e, 8);
+      std::memcpy(slot, &n, 4);
+      std::memcpy(slot + 4, &position, 4);
     }
   }
-  // The slot holding the vector p, or the empty slot where it belongs.
-  std::size_t Probe(const uint64_t* p, uint64_t h) const {
-    std::size_t i = h & tableMask;
-    while (NumberAt(i) != 0 && !Matches(i, p, h)) i = (i + 1) & tableMask;
+  uint32_t Next(const Segment& g, uint32_t i) const { return i + 1 == g.size ? 0 : i + 1; }
+  // The slot of segment SegmentOf(h) holding the vector p, or the empty
+  // slot where it belongs (the segment has a free slot).
+  uint32_t Probe(const uint64_t* p, uint64_t h) const {
+    const Segment& g = segments[SegmentOf(h)];
+    uint32_t i = Home(g, PositionHash(h));
+    while (NumberAt(g, i) != 0 && !Matches(g, i, p, h)) i = Next(g, i);
     return i;
   }
-  std::size_t TableBytes() const { return (tableMask + 1) * SlotBytes(); }
+  // The number of the stored vector p, 0 when it is not stored.
+  uint32_t Lookup(const uint64_t* p, uint64_t h) const {
+    const Segment& g = segments[SegmentOf(h)];
+    return g.size == 0 ? 0 : NumberAt(g, Probe(p, h));
+  }
 
   // Room for vector count + 1: a block position or a slot index.
   bool Reserve(uint32_t count, MemoryBudget* budget) {
@@ -336,30 +399,53 @@ struct VectorStore::Impl {
     blocks.push_back(std::move(block));
     return true;
   }
-  // A table of the given number of slots, filled by forEach(insert), which
-  // calls insert(n, packed words of n) for every stored vector; the old
-  // table is still readable through readFrom meanwhile.
-  template <typename ForEach>
-  bool Rebuild(std::size_t slots, MemoryBudget* budget, ForEach forEach) {
-    auto next = TakeWords(budget, (slots * SlotBytes() + 7) / 8, true);
+  // Segment s has room for one more vector; false when memory is spent.
+  bool Room(uint32_t s, MemoryBudget* budget) {
+    const Segment& g = segments[s];
+    if (g.size != 0 && (uint64_t{g.count} + 1) * 5 <= uint64_t{g.size} * 4) return true;
+    if (g.size == MaxSlots) return g.count + 1 < MaxSlots;
+    uint64_t slots = g.size == 0 ? FirstSize(s) : g.size + g.size / 2;
+    // a segment of a huge page or more fills its last one (see MapWords)
+    if (slots * SlotBytes() >= HugePage)
+      slots = RoundUp(slots * SlotBytes(), HugePage) / SlotBytes();
+    return Regrow(s, static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, slots)), budget);
+  }
+  // Segment s with the given number of slots, its vectors entered anew in
+  // the order of their slots.
+  bool Regrow(uint32_t s, uint32_t slots, MemoryBudget* budget) {
+    auto next = TakeWords(budget, SegmentBytes(slots) / 8, true);
     if (!next) return false;
-    const std::size_t oldBytes = table ? TableBytes() : 0;
-    const std::size_t oldSlots = table ? tableMask + 1 : 0;
-    Words old = std::move(table);
-    readFrom = reinterpret_cast<const unsigned char*>(old.get());
-    table = std::move(next);
-    tableMask = slots - 1;
-    forEach(oldSlots, [this](uint32_t n, const uint64_t* p) {
-      const uint64_t h = Hash(p);
-      std::size_t i = h & tableMask;
-      while (NumberAt(i) != 0) i = (i + 1) & tableMask;
-      Put(i, p, h, n);
-    });
-    readFrom = nullptr;
-    if (budget) budget->Give(oldBytes);
+    Segment old = std::move(segments[s]);
+    Segment& g = segments[s];
+    g.slots = std::move(next);
+    g.size = slots;
+    g.count = old.count;
+    for (uint32_t i = 0; i < old.size; ++i) {
+      const uint32_t n = NumberAt(old, i);
+      if (n == 0) continue;
+      uint64_t word = 0;
+      uint32_t position;
+      if (inlineKeys) {
+        std::memcpy(&word, Slot(old, i), 8);
+        position = PositionHash(Hash(&word));
+      } else {
+        std::memcpy(&position, Slot(old, i) + 4, 4);
+      }
+      uint32_t at = Home(g, position);
+      while (NumberAt(g, at) != 0) at = Next(g, at);
+      Put(s, at, &word, position, n);
+    }
+    if (budget) budget->Give(SegmentBytes(old.size));
     return true;
   }
-  bool GrowTable(uint32_t count, MemoryBudget* budget);
+  // Enters vector n, known to be new, packed p with hash h.
+  bool Insert(const uint64_t* p, uint64_t h, uint32_t n, MemoryBudget* budget) {
+    const uint32_t s = SegmentOf(h);
+    if (!Room(s, budget)) return false;
+    Put(s, Probe(p, h), p, PositionHash(h), n);
+    ++segments[s].count;
+    return true;
+  }
 };
 
 VectorStore::VectorStore() : impl_(std::make_unique<Impl>()) {}
@@ -384,37 +470,13 @@ void VectorStore::Clear() {
   if (budget_) budget_->Give(BytesUsed());
   impl_->blocks.clear();
   impl_->slotBlocks.clear();
-  impl_->table.reset();
-  impl_->tableMask = 0;
+  for (Impl::Segment& g : impl_->segments) g = Impl::Segment{};
   std::fill(impl_->seen.begin(), impl_->seen.end(), 0);
   count_ = 0;
 }
 
 std::size_t VectorStore::BytesUsed() const {
   return impl_->BytesUsed();
-}
-
-// The table doubles when three quarters are used.
-bool VectorStore::Impl::GrowTable(uint32_t count, MemoryBudget* budget) {
-  if (table && (std::size_t{count} + 1) * 4 <= (tableMask + 1) * 3) return true;
-  return Rebuild(table ? (tableMask + 1) * 2 : 1024, budget,
-                 [&](std::size_t oldSlots, auto insert) {
-                   if (!inlineKeys) {
-                     for (uint32_t n = 1; n <= count; ++n) insert(n, At(n));
-                     return;
-                   }
-                   // The old slots in their order: a sequential read instead of one
-                   // look-up per vector.
-                   for (std::size_t i = 0; i < oldSlots; ++i) {
-                     const unsigned char* slot = readFrom + i * 12;
-                     uint32_t n;
-                     std::memcpy(&n, slot + 8, 4);
-                     if (n == 0) continue;
-                     uint64_t word;
-                     std::memcpy(&word, slot, 8);
-                     insert(n, &word);
-                   }
-                 });
 }
 
 uint32_t VectorStore::Store(std::span<const uint32_t> vector, bool& isNew) {
@@ -435,13 +497,15 @@ uint32_t VectorStore::StorePacked(const uint64_t* words, uint64_t hash, bool& is
   isNew = false;
   Impl& im = *impl_;
   try {
-    if (!im.GrowTable(count_, budget_)) return 0;
-    std::size_t slot = im.Probe(words, hash);
-    if (im.NumberAt(slot) != 0) return im.NumberAt(slot);
+    const uint32_t s = Impl::SegmentOf(hash);
+    if (!im.Room(s, budget_)) return 0;
+    const uint32_t slot = im.Probe(words, hash);
+    if (const uint32_t n = im.NumberAt(im.segments[s], slot); n != 0) return n;
     if (count_ >= MaxCount || !im.Reserve(count_, budget_)) return 0;
     ++count_;
     if (!im.inlineKeys) std::memcpy(im.At(count_), words, im.layout.words * 8);
-    im.Put(slot, words, hash, count_);
+    im.Put(s, slot, words, Impl::PositionHash(hash), count_);
+    ++im.segments[s].count;
     for (std::size_t w = 0; w < im.layout.words; ++w) im.seen[w] |= words[w];
     isNew = true;
     return count_;
@@ -459,7 +523,7 @@ bool VectorStore::PackAndPrefetch(std::span<const uint32_t> vector, uint64_t* wo
   const Impl& im = *impl_;
   if (!im.layout.Pack(vector, words)) return false;
   hash = im.Hash(words);
-  if (im.table) im.PrefetchSlot(hash & im.tableMask);
+  im.PrefetchHome(hash);
   return true;
 }
 
@@ -487,7 +551,7 @@ bool VectorStore::ChangeAndPrefetch(const uint64_t* from, std::span<const FieldC
     w += c.addend;
   }
   hash = im.Hash(words);
-  if (im.table) im.PrefetchSlot(hash & im.tableMask);
+  im.PrefetchHome(hash);
   return true;
 }
 
@@ -517,27 +581,20 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
     if (budget_) budget_->Give(next.BytesUsed());
     return false;
   };
-  // The repacked vectors: in next's blocks, or (inline) in a list of words.
-  std::vector<uint64_t> keys;
-  if (next.inlineKeys) keys.resize(count_);
   std::vector<uint32_t> unpacked(length_);
+  std::vector<uint64_t> repacked(next.layout.words);
   for (uint32_t n = 1; n <= count_; ++n) {
     if (!next.Reserve(n - 1, budget_)) return giveBack();
     im.layout.Unpack(im.Read(n), unpacked);
-    uint64_t* repacked = next.inlineKeys ? &keys[n - 1] : next.At(n);
-    next.layout.Pack(unpacked, repacked);
+    next.layout.Pack(unpacked, repacked.data());
+    if (!next.inlineKeys) std::copy(repacked.begin(), repacked.end(), next.At(n));
+    if (!next.Insert(repacked.data(), next.Hash(repacked.data()), n, budget_)) return giveBack();
     for (std::size_t w = 0; w < next.layout.words; ++w) next.seen[w] |= repacked[w];
   }
-  if (im.table && !next.Rebuild(im.tableMask + 1, budget_, [&](std::size_t, auto insert) {
-        for (uint32_t n = 1; n <= count_; ++n)
-          insert(n, next.inlineKeys ? &keys[n - 1] : next.At(n));
-      }))
-    return giveBack();
   if (budget_) budget_->Give(im.BytesUsed());
   im.blocks = std::move(next.blocks);
   im.slotBlocks = std::move(next.slotBlocks);
-  im.table = std::move(next.table);
-  im.tableMask = next.tableMask;
+  im.segments = std::move(next.segments);
   std::vector<uint64_t> seen = std::move(next.seen);
   im.SetLayout(std::move(next.layout));
   im.seen = std::move(seen);
@@ -549,17 +606,15 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
 
 uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {
   Impl& im = *impl_;
-  if (!im.table) return 0;
   uint64_t* packed = im.findScratch.data();
   if (!im.layout.Pack(vector, packed)) return 0;
-  return im.NumberAt(im.Probe(packed, im.Hash(packed)));
+  return im.Lookup(packed, im.Hash(packed));
 }
 
 void VectorStore::Prefetch(std::span<const uint32_t> vector) const {
   Impl& im = *impl_;
-  if (!im.table || !im.layout.Pack(vector, im.prefetchScratch.data())) return;
-  const uint64_t h = im.Hash(im.prefetchScratch.data());
-  im.PrefetchSlot(h & im.tableMask);
+  if (!im.layout.Pack(vector, im.prefetchScratch.data())) return;
+  im.PrefetchHome(im.Hash(im.prefetchScratch.data()));
 }
 
 void VectorStore::Load(uint32_t n, std::span<uint32_t> out) const {

@@ -98,6 +98,38 @@ TEST(VectorStore, ManyVectorsAcrossBlocksAndTableGrowth) {
   for (uint32_t i = 0; i < 300000; i += 997) EXPECT_EQ(store.Find(Vec{i % 1000, i / 1000}), i + 1);
 }
 
+// Vectors of one packed word live in the table alone, longer ones in
+// blocks: both forms keep their numbers while the table grows segment by
+// segment, and the table keeps most of its slots in use.
+TEST(VectorStore, ManyVectorsOfOneAndOfSeveralWords) {
+  for (const std::size_t length : {std::size_t{2}, std::size_t{150}}) {
+    VectorStore store;
+    store.Init(length);
+    const uint32_t count = 200000;
+    Vec v(length, 1);
+    for (uint32_t i = 0; i < count; ++i) {
+      v[0] = i % 1000;
+      v[length - 1] = i / 1000;
+      bool isNew = false;
+      ASSERT_EQ(store.Store(v, isNew), i + 1) << length;
+    }
+    EXPECT_EQ(store.PackedWords(), length == 2 ? 1u : 3u);
+    Vec out(length);
+    for (uint32_t i = 0; i < count; i += 331) {
+      v[0] = i % 1000;
+      v[length - 1] = i / 1000;
+      ASSERT_EQ(store.Find(v), i + 1);
+      store.Load(i + 1, out);
+      ASSERT_EQ(out, v);
+    }
+    v[0] = 1000;
+    EXPECT_EQ(store.Find(v), 0u);
+    // a slot of 12 bytes and a slot index, or a slot of 8 and the words
+    const std::size_t perVector = length == 2 ? 12 + 4 : 8 + 8 * store.PackedWords();
+    EXPECT_LT(store.BytesUsed(), count * (perVector * 17 / 10)) << length;
+  }
+}
+
 TEST(MergeChanges, SumsPerEntryAndRefusesGainsThatMaySaturate) {
   struct Case {
     std::vector<EntryChange> in;
@@ -219,6 +251,39 @@ TEST(GraphStore, StatesArcsAndTheirNumbering) {
   g.ClearGraphStore();
   EXPECT_EQ(g.StateCount(), 0u);
   EXPECT_EQ(g.BytesUsed(), 0u);
+}
+
+// Step numbers take one, two or four bytes per arc, as the largest step of
+// a block of arcs needs: a larger step widens its block and keeps every
+// step and target stored in it before.
+TEST(GraphStore, StepsOfEveryWidthKeepTheirArcs) {
+  GraphStore g;
+  ASSERT_TRUE(g.InitGraphStore(Places(1), false));
+  std::vector<uint32_t> expected;
+  auto add = [&](std::vector<uint32_t> steps) {
+    bool isNew = false;
+    const MarkingNumber m = g.StoreMarking(Vec{static_cast<uint32_t>(g.StateCount() + 1)}, isNew);
+    ASSERT_NE(g.AddState(m, 0, steps), 0u);
+    expected.insert(expected.end(), steps.begin(), steps.end());
+  };
+  add({1, 255, 0});
+  add({256, 3});
+  add(std::vector<uint32_t>(70000, 9));  // across the first block's end
+  std::vector<StateNumber> targets(g.ArcCount() + 1, 0);
+  for (ArcIndex i = 1; i <= g.ArcCount(); i += 1 + i / 3) {
+    targets[i] = i % 5 + 1;
+    g.SetArcTarget(i, targets[i]);
+  }
+  add({65536, 4294967294u});  // widens the second block, whose targets are set
+  add({2, 1});
+  targets.resize(g.ArcCount() + 1, 0);
+  ASSERT_EQ(g.ArcCount(), expected.size());
+  for (ArcIndex i = 1; i <= g.ArcCount(); ++i) {
+    ASSERT_EQ(g.ArcOf(i).step, expected[i - 1]) << i;
+    ASSERT_EQ(g.ArcOf(i).target, targets[i]) << i;
+  }
+  EXPECT_EQ(g.FindArc(4, 4294967294u), g.FirstArc(4) + 1);
+  EXPECT_EQ(g.FindArc(5, 1), g.FirstArc(5) + 1);
 }
 
 TEST(GraphStore, TimedStatesShareTheirMarking) {
