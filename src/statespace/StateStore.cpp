@@ -12,12 +12,12 @@ namespace tirm {
 
 namespace {
 
-// An array addressed from index 0 that grows in blocks of 65536 entries and
+// An array addressed from index 0 that grows in blocks of 16384 entries and
 // never moves what it holds.
 template <typename T>
 class BlockArray {
  public:
-  static constexpr std::size_t Shift = 16;
+  static constexpr std::size_t Shift = 14;
   static constexpr std::size_t PerBlock = std::size_t{1} << Shift;
   static constexpr std::size_t BlockBytes = PerBlock * sizeof(T);
 
@@ -46,13 +46,13 @@ class BlockArray {
   std::vector<std::unique_ptr<T[]>> blocks_;
 };
 
-// The arcs, from index 0, in blocks of 65536: the targets as 32-bit numbers,
+// The arcs, from index 0, in blocks of 16384: the targets as 32-bit numbers,
 // the step numbers in fields of 1, 2 or 4 bytes per block, the fewest that
 // hold every step of the block (most nets have fewer than 256 or 65536
 // steps, and a block is widened only when a larger step reaches it).
 class ArcBlocks {
  public:
-  static constexpr std::size_t Shift = 16;
+  static constexpr std::size_t Shift = BlockArray<StateNumber>::Shift;
   static constexpr std::size_t PerBlock = std::size_t{1} << Shift;
 
   Arc operator[](std::size_t i) const { return {Step(i), targets_[i]}; }
@@ -89,6 +89,11 @@ class ArcBlocks {
       k += n;
     }
     return true;
+  }
+  std::size_t Bytes() const {
+    std::size_t bytes = targets_.Bytes();
+    for (uint8_t w : widths_) bytes += PerBlock * w;
+    return bytes;
   }
   void Clear(MemoryBudget& budget) {
     targets_.Clear(budget);
@@ -452,6 +457,9 @@ void GraphStore::SetFiredTransitions(std::vector<uint16_t> transitions) {
 
 std::size_t GraphStore::BytesUsed() const {
   return blocks_->budget.used;
+}
+std::size_t GraphStore::ArcBytes() const {
+  return blocks_->arcs.Bytes();
 }
 
 }  // namespace tirm

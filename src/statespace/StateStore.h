@@ -247,6 +247,8 @@ class GraphStore {
   // out of memory outside the store.
   void ReportMemoryExhausted();
   std::size_t BytesUsed() const;
+  // The part of BytesUsed that holds the arcs.
+  std::size_t ArcBytes() const;
 
  private:
   struct Blocks;

@@ -14,7 +14,7 @@ namespace tirm {
 
 namespace {
 
-constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+constexpr std::size_t BlockBytes = std::size_t{1} << 16;
 constexpr std::size_t HugePage = std::size_t{1} << 21;
 constexpr uint32_t MaxCount = 4294967294u;
 
@@ -239,7 +239,7 @@ struct PackLayout {
 // 32-bit position hash scaled to the segment's size, so that the slots of
 // a segment are rebuilt in their order and without the vectors' words.
 struct VectorStore::Impl {
-  static constexpr std::size_t SlotShift = 16;  // slot indices per block
+  static constexpr std::size_t SlotShift = 14;  // slot indices per block
   static constexpr uint32_t SegmentBits = 3;
   static constexpr uint32_t Segments = 1u << SegmentBits;
   static constexpr uint32_t IndexBits = 32 - SegmentBits;  // of a slot in its segment
@@ -404,10 +404,7 @@ struct VectorStore::Impl {
     const Segment& g = segments[s];
     if (g.size != 0 && (uint64_t{g.count} + 1) * 5 <= uint64_t{g.size} * 4) return true;
     if (g.size == MaxSlots) return g.count + 1 < MaxSlots;
-    uint64_t slots = g.size == 0 ? FirstSize(s) : g.size + g.size / 2;
-    // a segment of a huge page or more fills its last one (see MapWords)
-    if (slots * SlotBytes() >= HugePage)
-      slots = RoundUp(slots * SlotBytes(), HugePage) / SlotBytes();
+    const uint64_t slots = g.size == 0 ? FirstSize(s) : g.size + g.size / 2;
     return Regrow(s, static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, slots)), budget);
   }
   // Segment s with the given number of slots, its vectors entered anew in

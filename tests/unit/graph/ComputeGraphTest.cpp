@@ -111,7 +111,7 @@ namespace {
 
 TEST(ComputeGraph, MemoryExhaustionEndsWithTheReport) {
   GraphRun run("dekker-010.pnt", "N");
-  run.graph.store.SetMemoryLimit(std::size_t{5} << 18);
+  run.graph.store.SetMemoryLimit(std::size_t{5} << 17);
   ASSERT_TRUE(ComputeGraph(run.session, run.firing, run.graph));
   const std::string& out = run.console.Output();
   for (const char* line : {"|", "Memory exhausted!", "States generated:",

@@ -166,7 +166,7 @@ TEST(GraphSearch, InterruptStopsTheSearch) {
 
 TEST(GraphSearch, MemoryExhaustionKeepsAConsistentGraph) {
   Built b;
-  b.store.SetMemoryLimit(std::size_t{5} << 18);
+  b.store.SetMemoryLimit(std::size_t{5} << 17);
   Build(testing::ReadPlainNet(TIRM_NETS "/dekker-010.pnt"), {}, b);
   EXPECT_TRUE(b.outcome.memoryExhausted);
   EXPECT_GT(b.store.StateCount(), 100u);

@@ -240,7 +240,7 @@ TEST(ExploreUnderlyingNet, InterruptAndExhaustedMemoryGiveNoVerdict) {
   EXPECT_TRUE(stopped.outcome.search.interrupted);
   EXPECT_LT(stopped.store.MarkingCount(), 3444u);
 
-  const Exploration exhausted(ReadPublicNet("dekker-010.pnt"), {}, std::size_t{5} << 18);
+  const Exploration exhausted(ReadPublicNet("dekker-010.pnt"), {}, std::size_t{5} << 17);
   EXPECT_TRUE(exhausted.outcome.search.memoryExhausted);
   EXPECT_FALSE(exhausted.outcome.search.unboundedFound);
   EXPECT_LT(exhausted.store.MarkingCount(), 6144u);
