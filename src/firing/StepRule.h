@@ -295,6 +295,18 @@ class FiringContext {
   std::span<const PlaceWeight> NetGives(uint32_t t) const {
     return {changes_.data() + giveBegin_[t], changes_.data() + takeBegin_[t + 1]};
   }
+  // Whether every enabled transition is a step of its own, listed in
+  // descending transition order: the plain rule that a graph may explore
+  // with several threads, numbering the steps afterwards by SingleStep.
+  bool PlainSingleRule() const {
+    return initialised_ && plainSingle_ && !stubbornRequest_ && !diamondRequest_ &&
+           !sortForDisplay_;
+  }
+  // The StepNumber of the step {t}, stored when it is new; 0 when the step
+  // store is full.
+  StepNumber SingleStep(uint32_t t) {
+    return singleNumber_[t] != 0 ? singleNumber_[t] : StoreSingle(t);
+  }
   // Whether ComputeEnabledStepsAfter uses the parent's steps at all.
   bool StepsFollowParent() const {
     return plainSingle_ && !stubbornRequest_ && !diamondRequest_ && !useWatches_ &&

@@ -14,6 +14,7 @@
 #include "statespace/GraphReport.h"
 #include "statespace/GraphSearch.h"
 #include "statespace/GrowthBounds.h"
+#include "statespace/ParallelGraph.h"
 #include "statespace/PropertyTable.h"
 
 namespace tirm {
@@ -86,6 +87,12 @@ class FiringSource {
     std::vector<std::vector<EntryChange>> changes(net.TransitionCount());
     for (uint32_t t = 0; t < net.TransitionCount(); ++t) AddChanges(t, changes[t]);
     increasable = tirm::IncreasablePlaces(net.PlaceCount(), changes);
+  }
+  // Whether the weak unboundedness test has a place to look at.
+  bool AnyIncreasablePlace() const {
+    std::vector<uint8_t> increasable;
+    IncreasablePlaces(increasable);
+    return std::find(increasable.begin(), increasable.end(), 1) != increasable.end();
   }
 
  private:
@@ -183,6 +190,18 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   dlg.TermText("States generated: ");
   dlg.CounterClear();
   FiringSource source(firing);
+  const unsigned threads = GraphThreads();
+  if (threads > 1 && ParallelGraphPays(firing) &&
+      ParallelGraphApplies(firing, settings, unboundednessTest && source.AnyIncreasablePlace())) {
+    ParallelSettings parallel;
+    parallel.threads = threads;
+    parallel.explorationMemory = ExplorationMemoryFor(graph.store);
+    if (std::optional<SearchOutcome> outcome =
+            BuildGraphInParallel(firing, graph.store, settings, parallel)) {
+      dlg.TermLn();
+      return *outcome;
+    }
+  }
   GraphSearch<FiringSource> search(source, graph.store, settings);
   const CompiledNet& net = firing.Compiled();
   SearchOutcome outcome = search.Run(net.marking, net.clocks);

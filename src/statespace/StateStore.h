@@ -168,6 +168,7 @@ class GraphStore {
   // Memory limit in bytes for the whole store (default: a share of the
   // machine's physical memory).
   void SetMemoryLimit(std::size_t bytes);
+  std::size_t MemoryLimit() const { return memoryLimit_; }
 
   // --- vectors
   // Enters a marking; result its MarkingNumber (isNew when it is new, and then

@@ -1,0 +1,757 @@
+// Reachable markings of a plain net, explored by several threads.
+
+#include "statespace/ParallelExploration.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "firing/EnablingWatches.h"
+#include "firing/StepRule.h"
+
+namespace tirm {
+
+namespace {
+
+using Successor = ParallelExploration::Successor;
+
+constexpr uint32_t ChunkShift = 14;  // identities per block of markings
+constexpr uint32_t ChunkIds = 1u << ChunkShift;
+constexpr uint32_t MaxChunks = 1u << (32 - ChunkShift);
+constexpr uint32_t IdBlock = 256;  // identities a thread takes at once
+constexpr uint32_t MaxIds = 4294967040u;
+constexpr uint32_t MaxWidth = 31;    // wider counts go to the sequential search
+constexpr uint32_t SmallNet = 64;    // nets that test every transition
+constexpr uint32_t WideNet = 16;     // pre-arcs per place that call for watches
+constexpr uint32_t CountBatch = 64;  // new markings a thread counts before it tells
+constexpr std::size_t ArenaBlock = std::size_t{1} << 17;  // successors per block
+
+uint32_t BitsFor(uint32_t value) {
+  return value == 0 ? 1 : 32 - std::countl_zero(value);
+}
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t HashWords(const uint64_t* p, std::size_t words) {
+  uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (std::size_t i = 0; i < words; ++i) h = Mix(h ^ (p[i] + (i + 1) * 0xd6e8feb86659fd93ULL));
+  return h;
+}
+
+// Fields of the given widths, word after word; no field straddles a word.
+struct FieldLayout {
+  std::vector<uint32_t> width, word, shift;
+  uint32_t words = 1;
+
+  void Build(const std::vector<uint32_t>& widths) {
+    width = widths;
+    word.assign(width.size(), 0);
+    shift.assign(width.size(), 0);
+    uint32_t w = 0, bit = 0;
+    for (std::size_t i = 0; i < width.size(); ++i) {
+      if (bit + width[i] > 64) {
+        ++w;
+        bit = 0;
+      }
+      word[i] = w;
+      shift[i] = bit;
+      bit += width[i];
+    }
+    words = w + 1;
+  }
+  uint64_t Mask(std::size_t i) const { return (uint64_t{1} << width[i]) - 1; }
+  bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
+    std::fill_n(out, words, 0);
+    bool fits = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      fits = fits && v[i] <= Mask(i);
+      out[word[i]] |= uint64_t{v[i]} << shift[i];
+    }
+    return fits;
+  }
+  void Unpack(const uint64_t* in, std::span<uint32_t> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<uint32_t>((in[word[i]] >> shift[i]) & Mask(i));
+  }
+};
+
+// One place's change by a transition, on the packed words.
+struct FieldChange {
+  uint64_t mask;
+  int64_t delta;
+  uint32_t word;
+  uint32_t shift;
+  uint32_t place;
+};
+
+struct Task {
+  uint32_t id;
+  uint32_t via;             // the transition that led here (parent != nullptr)
+  const Successor* parent;  // the parent's successor list, or nullptr
+};
+
+}  // namespace
+
+struct ParallelExploration::Impl {
+  struct Worker {
+    std::mutex mutex;
+    std::deque<Task> stack;
+    std::vector<Task> loot;  // taken from another stack
+    std::vector<std::unique_ptr<Successor[]>> arena;
+    std::size_t arenaUsed = ArenaBlock;
+    uint32_t idNext = 0, idEnd = 0;
+    std::vector<uint32_t> marking, enabled, retest, fresh;
+    std::vector<uint8_t> mark;
+    std::vector<uint64_t> words, hashes;
+    std::vector<uint32_t> targets;
+    EnablingWatches watches;
+    // counts not yet added to the shared ones
+    int64_t pendingDelta = 0;
+    uint32_t storedDelta = 0;
+  };
+
+  const FiringContext* firing = nullptr;
+  const CompiledNet* net = nullptr;
+  ExplorationSettings settings;
+  uint32_t places = 0;
+  uint32_t transitions = 0;
+  bool wide = false;
+
+  FieldLayout layout;
+  std::vector<FieldChange> changes;
+  std::vector<uint32_t> changeBegin;  // per transition into changes
+  std::vector<uint32_t> changedPlaces, changedBegin;
+
+  // Blocks of packed markings and of successor list pointers, by identity.
+  std::unique_ptr<std::atomic<uint64_t*>[]> wordChunks;
+  std::unique_ptr<std::atomic<std::atomic<const Successor*>*>[]> listChunks;
+  std::vector<std::unique_ptr<uint64_t[]>> ownedWords;
+  std::vector<std::unique_ptr<std::atomic<const Successor*>[]>> ownedLists;
+  std::mutex chunkMutex;
+
+  // A slot holds the first packed word of its marking and (upper 32 bits of
+  // the hash << 32) | (identity + 1): a marking of one word is compared in
+  // its slot alone. The slot index is taken from the upper bits of the hash
+  // too, so a larger table needs no hashing. A slot being filled holds Busy.
+  struct Slot {
+    std::atomic<uint64_t> key;
+    std::atomic<uint64_t> entry;
+  };
+  static constexpr uint64_t Busy = ~uint64_t{0};
+  std::unique_ptr<Slot[]> table;
+  uint32_t tableBits = 0;
+
+  std::atomic<uint32_t> nextId{0};
+  std::atomic<uint32_t> stored{0};
+  std::atomic<int64_t> pending{0};
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> outOfMemory{false};
+  std::atomic<bool> tooLarge{false};
+  std::atomic<bool> pauseRequest{false};
+  std::vector<uint8_t> widen;  // per place, under pauseMutex
+  std::mutex pauseMutex;
+  std::condition_variable resumed, finished;
+  uint64_t generation = 0;
+  unsigned parked = 0;
+  unsigned alive = 0;
+
+  std::vector<std::unique_ptr<Worker>> workers;
+  uint32_t initial = 0;
+
+  // --- memory
+  bool Take(std::size_t n) {
+    const std::size_t before = bytes.fetch_add(n, std::memory_order_relaxed);
+    if (before + n <= settings.memoryLimit) return true;
+    outOfMemory = true;
+    stop = true;
+    return false;
+  }
+
+  // --- layout
+  void Compile(const std::vector<uint32_t>& widths) {
+    layout.Build(widths);
+    changes.clear();
+    changeBegin.assign(1, 0);
+    for (uint32_t t = 0; t < transitions; ++t) {
+      for (const PlaceWeight& a : firing->NetTakes(t)) AddChange(a.place, -int64_t{a.weight});
+      for (const PlaceWeight& a : firing->NetGives(t)) AddChange(a.place, int64_t{a.weight});
+      changeBegin.push_back(static_cast<uint32_t>(changes.size()));
+    }
+  }
+  void AddChange(uint32_t p, int64_t delta) {
+    changes.push_back({layout.Mask(p), delta, layout.word[p], layout.shift[p], p});
+  }
+  void CompileChangedPlaces() {
+    changedPlaces.clear();
+    changedBegin.assign(1, 0);
+    for (uint32_t t = 0; t < transitions; ++t) {
+      for (const PlaceWeight& a : firing->NetTakes(t)) changedPlaces.push_back(a.place);
+      for (const PlaceWeight& a : firing->NetGives(t)) changedPlaces.push_back(a.place);
+      changedBegin.push_back(static_cast<uint32_t>(changedPlaces.size()));
+    }
+  }
+
+  // --- identities and their blocks
+  uint64_t* WordsOf(uint32_t id) const {
+    return wordChunks[id >> ChunkShift].load(std::memory_order_acquire) +
+           std::size_t{id & (ChunkIds - 1)} * layout.words;
+  }
+  std::atomic<const Successor*>& ListOf(uint32_t id) const {
+    return listChunks[id >> ChunkShift].load(std::memory_order_acquire)[id & (ChunkIds - 1)];
+  }
+  bool EnsureChunk(uint32_t chunk) {
+    if (wordChunks[chunk].load(std::memory_order_acquire)) return true;
+    std::lock_guard<std::mutex> lock(chunkMutex);
+    if (wordChunks[chunk].load(std::memory_order_relaxed)) return true;
+    const std::size_t need = std::size_t{ChunkIds} * (8 * layout.words + sizeof(void*));
+    if (!Take(need)) return false;
+    auto words = std::make_unique<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
+    auto lists = std::make_unique<std::atomic<const Successor*>[]>(ChunkIds);
+    for (uint32_t i = 0; i < ChunkIds; ++i) lists[i].store(nullptr, std::memory_order_relaxed);
+    listChunks[chunk].store(lists.get(), std::memory_order_release);
+    wordChunks[chunk].store(words.get(), std::memory_order_release);
+    ownedWords.push_back(std::move(words));
+    ownedLists.push_back(std::move(lists));
+    return true;
+  }
+  // The next identity the worker would give (not yet taken); false when
+  // there are no more or no memory for them.
+  bool PeekId(Worker& w, uint32_t& id) {
+    if (w.idNext == w.idEnd) {
+      const uint32_t first = nextId.fetch_add(IdBlock, std::memory_order_relaxed);
+      if (first >= MaxIds) {
+        tooLarge = true;
+        stop = true;
+        return false;
+      }
+      if (!EnsureChunk(first >> ChunkShift) || !EnsureChunk((first + IdBlock - 1) >> ChunkShift))
+        return false;
+      w.idNext = first;
+      w.idEnd = first + IdBlock;
+    }
+    id = w.idNext;
+    return true;
+  }
+
+  // --- the table
+  std::size_t SlotIndex(uint64_t hash) const {
+    return static_cast<std::size_t>((hash >> 32) >> (32 - tableBits));
+  }
+  // A table of 2^bits slots with the entries of the present one; rehash
+  // hashes each marking again (after a repacking).
+  bool NewTable(uint32_t bits, bool rehash = false) {
+    const std::size_t slots = std::size_t{1} << bits;
+    if (!Take(slots * sizeof(Slot))) return false;
+    auto next = std::make_unique<Slot[]>(slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+      next[i].key.store(0, std::memory_order_relaxed);
+      next[i].entry.store(0, std::memory_order_relaxed);
+    }
+    const std::size_t mask = slots - 1;
+    if (table) {
+      const std::size_t oldSlots = std::size_t{1} << tableBits;
+      for (std::size_t i = 0; i < oldSlots; ++i) {
+        uint64_t e = table[i].entry.load(std::memory_order_relaxed);
+        if (e == 0) continue;
+        uint64_t key = table[i].key.load(std::memory_order_relaxed);
+        if (rehash) {
+          const uint32_t id = static_cast<uint32_t>(e) - 1;
+          key = WordsOf(id)[0];
+          e = (HashWords(WordsOf(id), layout.words) >> 32 << 32) | (uint64_t{id} + 1);
+        }
+        std::size_t j = static_cast<std::size_t>((e >> 32) >> (32 - bits));
+        while (next[j].entry.load(std::memory_order_relaxed) != 0) j = (j + 1) & mask;
+        next[j].key.store(key, std::memory_order_relaxed);
+        next[j].entry.store(e, std::memory_order_relaxed);
+      }
+      bytes.fetch_sub(oldSlots * sizeof(Slot), std::memory_order_relaxed);
+    }
+    table = std::move(next);
+    tableBits = bits;
+    return true;
+  }
+  // The table grows when it is this full (in 1/16).
+  static constexpr std::size_t FullSixteenths = 11;
+  bool TableFull(std::size_t entries, uint32_t bits) const {
+    return entries * 16 > (std::size_t{1} << bits) * FullSixteenths;
+  }
+  bool SameWords(const uint64_t* a, const uint64_t* b) const {
+    for (uint32_t i = 1; i < layout.words; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // The identity of the packed marking p, entered under a new identity of
+  // the worker's when it is new; false when the exploration must stop.
+  bool FindOrInsert(Worker& w, const uint64_t* p, uint64_t hash, uint32_t& id, bool& isNew) {
+    const uint64_t tag = hash >> 32;
+    const std::size_t mask = (std::size_t{1} << tableBits) - 1;
+    std::size_t i = SlotIndex(hash);
+    isNew = false;
+    for (std::size_t probes = 0;; ++probes) {
+      if (probes > mask) {
+        tooLarge = true;
+        stop = true;
+        return false;
+      }
+      Slot& slot = table[i];
+      uint64_t e = slot.entry.load(std::memory_order_acquire);
+      if (e == 0) {
+        uint32_t mine = 0;
+        if (!PeekId(w, mine)) return false;
+        std::copy_n(p, layout.words, WordsOf(mine));
+        if (slot.entry.compare_exchange_strong(e, Busy, std::memory_order_acq_rel)) {
+          slot.key.store(p[0], std::memory_order_relaxed);
+          slot.entry.store((tag << 32) | (uint64_t{mine} + 1), std::memory_order_release);
+          ++w.idNext;
+          id = mine;
+          isNew = true;
+          return true;
+        }
+      }
+      while (e == Busy) {
+        std::this_thread::yield();
+        e = slot.entry.load(std::memory_order_acquire);
+      }
+      if ((e >> 32) == tag && slot.key.load(std::memory_order_relaxed) == p[0]) {
+        const uint32_t other = static_cast<uint32_t>(e) - 1;
+        if (layout.words == 1 || SameWords(WordsOf(other), p)) {
+          id = other;
+          return true;
+        }
+      }
+      i = (i + 1) & mask;
+    }
+  }
+
+  // --- enabled transitions, descending
+  bool Enabled(uint32_t t, const uint32_t* load) const {
+    const PlaceWeight* arcs = net->preArcs.data();
+    for (uint32_t i = net->pre.begin[t]; i < net->pre.begin[t + 1]; ++i)
+      if (load[arcs[i].place] < arcs[i].weight) return false;
+    return true;
+  }
+  void EnabledAll(Worker& w) {
+    w.enabled.clear();
+    for (uint32_t t = transitions; t-- > 0;)
+      if (Enabled(t, w.marking.data())) w.enabled.push_back(t);
+  }
+  // The parent's enabled transitions keep their outcome except the
+  // consumers of the places the transition changed, which are tested again.
+  void EnabledAfter(Worker& w, const Successor* parent, uint32_t via) {
+    w.retest.clear();
+    for (uint32_t i = changedBegin[via]; i < changedBegin[via + 1]; ++i)
+      for (uint32_t t : net->Consumers(changedPlaces[i]))
+        if (!w.mark[t]) {
+          w.mark[t] = 1;
+          w.retest.push_back(t);
+        }
+    std::sort(w.retest.begin(), w.retest.end(), std::greater<>());
+    const uint32_t count = parent[0].transition;
+    const Successor* list = parent + 1;
+    w.enabled.clear();
+    std::size_t i = 0, j = 0;
+    while (i < count || j < w.retest.size()) {
+      if (j == w.retest.size() || (i < count && list[i].transition > w.retest[j])) {
+        w.enabled.push_back(list[i++].transition);
+        continue;
+      }
+      if (i < count && list[i].transition == w.retest[j]) ++i;
+      const uint32_t t = w.retest[j++];
+      w.mark[t] = 0;
+      if (Enabled(t, w.marking.data())) w.enabled.push_back(t);
+    }
+  }
+  void ComputeEnabled(Worker& w, const Task& task) {
+    if (transitions <= SmallNet) {
+      EnabledAll(w);
+    } else if (wide) {
+      const std::vector<uint32_t>& e = w.watches.Enabled(*net, w.marking);
+      w.enabled.assign(e.begin(), e.end());
+    } else if (task.parent) {
+      EnabledAfter(w, task.parent, task.via);
+    } else {
+      EnabledAll(w);
+    }
+  }
+
+  // --- one marking
+  // The successor over t of the packed marking from, into to; false (and
+  // the place asked to widen) when a count leaves its field.
+  bool Fire(uint32_t t, const uint64_t* from, uint64_t* to, uint32_t& place) const {
+    std::copy_n(from, layout.words, to);
+    for (uint32_t i = changeBegin[t]; i < changeBegin[t + 1]; ++i) {
+      const FieldChange& c = changes[i];
+      uint64_t& word = to[c.word];
+      const int64_t v = static_cast<int64_t>((word >> c.shift) & c.mask) + c.delta;
+      if (static_cast<uint64_t>(v) > c.mask) {
+        place = c.place;
+        return false;
+      }
+      word += static_cast<uint64_t>(c.delta) << c.shift;
+    }
+    return true;
+  }
+  Successor* ArenaTake(Worker& w, std::size_t n) {
+    if (w.arenaUsed + n > ArenaBlock || w.arena.empty()) {
+      const std::size_t size = std::max(ArenaBlock, n);
+      if (!Take(size * sizeof(ParallelExploration::Successor))) return nullptr;
+      w.arena.push_back(std::make_unique<ParallelExploration::Successor[]>(size));
+      w.arenaUsed = 0;
+      if (size > ArenaBlock) {
+        w.arenaUsed = ArenaBlock;
+        return w.arena.back().get();
+      }
+    }
+    ParallelExploration::Successor* at = w.arena.back().get() + w.arenaUsed;
+    w.arenaUsed += n;
+    return at;
+  }
+  void RequestWiden(uint32_t place) {
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    widen[place] = 1;
+    pauseRequest = true;
+  }
+  void Process(Worker& w, const Task& task) {
+    const uint32_t words = layout.words;
+    w.marking.resize(places);
+    const uint64_t* packed = WordsOf(task.id);
+    layout.Unpack(packed, w.marking);
+    ComputeEnabled(w, task);
+    const std::size_t n = w.enabled.size();
+    w.words.resize(n * words);
+    w.hashes.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      uint32_t place = 0;
+      if (!Fire(w.enabled[k], packed, &w.words[k * words], place)) {
+        RequestWiden(place);
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.stack.push_back(task);
+        return;
+      }
+      w.hashes[k] = HashWords(&w.words[k * words], words);
+      __builtin_prefetch(&table[SlotIndex(w.hashes[k])]);
+    }
+    w.targets.resize(n);
+    w.fresh.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      bool isNew = false;
+      if (!FindOrInsert(w, &w.words[k * words], w.hashes[k], w.targets[k], isNew)) return;
+      if (isNew) w.fresh.push_back(static_cast<uint32_t>(k));
+    }
+    ParallelExploration::Successor* list = ArenaTake(w, n + 1);
+    if (!list) return;
+    list[0] = {static_cast<uint32_t>(n), 0};
+    for (std::size_t k = 0; k < n; ++k) list[k + 1] = {w.enabled[k], w.targets[k]};
+    ListOf(task.id).store(list, std::memory_order_release);
+    // The shared count of pending markings never falls below the true one:
+    // new markings are counted before they can be taken, finished ones
+    // later, in batches.
+    w.pendingDelta += static_cast<int64_t>(w.fresh.size());
+    if (w.pendingDelta > 0) {
+      pending.fetch_add(w.pendingDelta, std::memory_order_relaxed);
+      w.pendingDelta = 0;
+    }
+    if (!w.fresh.empty()) {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      for (std::size_t k = w.fresh.size(); k-- > 0;)
+        w.stack.push_back({w.targets[w.fresh[k]], w.enabled[w.fresh[k]], list});
+    }
+    --w.pendingDelta;
+    w.storedDelta += static_cast<uint32_t>(w.fresh.size());
+    if (w.storedDelta >= CountBatch) {
+      stored.fetch_add(w.storedDelta, std::memory_order_relaxed);
+      w.storedDelta = 0;
+    }
+  }
+  void FlushCounts(Worker& w) {
+    pending.fetch_add(w.pendingDelta, std::memory_order_acq_rel);
+    stored.fetch_add(w.storedDelta, std::memory_order_relaxed);
+    w.pendingDelta = 0;
+    w.storedDelta = 0;
+  }
+
+  // --- the threads
+  bool PopOwn(Worker& w, Task& task) {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.stack.empty()) return false;
+    task = w.stack.back();
+    w.stack.pop_back();
+    return true;
+  }
+  // The older half of another thread's stack: the first of it into task,
+  // the rest onto the thief's own stack (one lock at a time).
+  bool Steal(std::size_t self, Task& task) {
+    Worker& me = *workers[self];
+    for (std::size_t k = 1; k < workers.size(); ++k) {
+      if (!TakeHalf(*workers[(self + k) % workers.size()], task, me.loot)) continue;
+      if (!me.loot.empty()) {
+        std::lock_guard<std::mutex> lock(me.mutex);
+        me.stack.insert(me.stack.end(), me.loot.begin(), me.loot.end());
+      }
+      return true;
+    }
+    return false;
+  }
+  static bool TakeHalf(Worker& victim, Task& task, std::vector<Task>& loot) {
+    loot.clear();
+    std::lock_guard<std::mutex> lock(victim.mutex);
+    if (victim.stack.empty()) return false;
+    const std::size_t take = (victim.stack.size() + 1) / 2;
+    task = victim.stack.front();
+    loot.assign(victim.stack.begin() + 1, victim.stack.begin() + static_cast<std::ptrdiff_t>(take));
+    victim.stack.erase(victim.stack.begin(),
+                       victim.stack.begin() + static_cast<std::ptrdiff_t>(take));
+    return true;
+  }
+  void Work(std::size_t self) {
+    Worker& w = *workers[self];
+    w.mark.assign(transitions, 0);
+    unsigned idle = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (pauseRequest.load(std::memory_order_acquire)) Park();
+      Task task{};
+      if (PopOwn(w, task) || Steal(self, task)) {
+        idle = 0;
+        Process(w, task);
+        if (TableFull(stored.load(std::memory_order_relaxed), tableBits)) {
+          std::lock_guard<std::mutex> lock(pauseMutex);
+          pauseRequest = true;
+        }
+        continue;
+      }
+      FlushCounts(w);
+      if (pending.load(std::memory_order_acquire) == 0) break;
+      if (++idle > 64)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      else
+        std::this_thread::yield();
+    }
+    FlushCounts(w);
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    --alive;
+    if (alive == 0) finished.notify_all();
+    if (pauseRequest && !stop && alive > 0 && parked == alive) Maintain();
+  }
+  // Waits at a safe point until the table has grown or the fields have
+  // widened; the last thread to arrive does it.
+  void Park() {
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    if (!pauseRequest || stop) return;
+    ++parked;
+    if (parked == alive) {
+      Maintain();
+      return;
+    }
+    const uint64_t seen = generation;
+    resumed.wait(lock, [&] { return generation != seen || stop.load(); });
+  }
+  void Maintain() {
+    const bool widened = std::find(widen.begin(), widen.end(), 1) != widen.end();
+    if (widened) Widen();
+    uint32_t bits = tableBits;
+    while (TableFull(stored.load() + std::size_t{IdBlock + CountBatch} * workers.size(), bits))
+      ++bits;
+    if (!stop && (bits != tableBits || widened) && !NewTable(bits, widened)) stop = true;
+    pauseRequest = false;
+    parked = 0;
+    ++generation;
+    resumed.notify_all();
+  }
+  // Widens the fields asked for and repacks every stored marking.
+  void Widen() {
+    const FieldLayout old = layout;
+    std::vector<uint32_t> widths = layout.width;
+    for (uint32_t p = 0; p < places; ++p)
+      if (widen[p]) widths[p] = std::min<uint32_t>(2 * widths[p], 32);
+    std::fill(widen.begin(), widen.end(), 0);
+    if (*std::max_element(widths.begin(), widths.end()) > MaxWidth) {
+      tooLarge = true;
+      stop = true;
+      return;
+    }
+    Compile(widths);
+    const uint32_t chunks = static_cast<uint32_t>(ownedWords.size());
+    std::vector<uint32_t> unpacked(places);
+    uint32_t k = 0;
+    for (uint32_t c = 0; c < MaxChunks && k < chunks; ++c) {
+      uint64_t* from = wordChunks[c].load();
+      if (!from) continue;
+      if (!Take(std::size_t{ChunkIds} * 8 * layout.words)) return;
+      auto to = std::make_unique<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
+      for (uint32_t i = 0; i < ChunkIds; ++i) {
+        old.Unpack(from + std::size_t{i} * old.words, unpacked);
+        layout.Pack(unpacked, to.get() + std::size_t{i} * layout.words);
+      }
+      const auto owner = std::find_if(ownedWords.begin(), ownedWords.end(),
+                                      [&](const auto& p) { return p.get() == from; });
+      bytes.fetch_sub(std::size_t{ChunkIds} * 8 * old.words);
+      wordChunks[c].store(to.get());
+      *owner = std::move(to);
+      ++k;
+    }
+  }
+
+  ParallelExploration::Result Run(const FiringContext& f, const ExplorationSettings& s) {
+    firing = &f;
+    net = &f.Compiled();
+    settings = s;
+    places = net->PlaceCount();
+    transitions = net->TransitionCount();
+    wide = transitions > SmallNet && net->preArcs.size() >= std::size_t{WideNet} * places;
+    std::vector<uint32_t> widths(places);
+    for (uint32_t p = 0; p < places; ++p) widths[p] = std::min(BitsFor(net->marking[p]) + 1, 32u);
+    if (places > 0 && *std::max_element(widths.begin(), widths.end()) > MaxWidth)
+      return Result::TooLarge;
+    Compile(widths);
+    CompileChangedPlaces();
+    widen.assign(places, 0);
+    wordChunks = std::make_unique<std::atomic<uint64_t*>[]>(MaxChunks);
+    listChunks = std::make_unique<std::atomic<std::atomic<const Successor*>*>[]>(MaxChunks);
+    for (uint32_t c = 0; c < MaxChunks; ++c) {
+      wordChunks[c].store(nullptr, std::memory_order_relaxed);
+      listChunks[c].store(nullptr, std::memory_order_relaxed);
+    }
+    const unsigned threads = std::max(1u, s.threads);
+    for (unsigned i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
+    // room for what every thread may enter between two safe points
+    uint32_t bits = 12;
+    while ((std::size_t{1} << bits) < 4 * std::size_t{std::max(IdBlock, transitions)} * threads)
+      ++bits;
+    if (!NewTable(bits) || !StoreInitial()) return Finish();
+    alive = threads;
+    std::vector<std::thread> pool;
+    try {
+      for (unsigned i = 0; i < threads; ++i) pool.emplace_back([this, i] { Work(i); });
+    } catch (const std::system_error&) {
+      std::lock_guard<std::mutex> lock(pauseMutex);
+      alive -= threads - static_cast<unsigned>(pool.size());
+      stop = true;
+      resumed.notify_all();
+    }
+    Watch();
+    for (std::thread& t : pool) t.join();
+    return Finish();
+  }
+  bool StoreInitial() {
+    std::vector<uint64_t> p(layout.words);
+    layout.Pack(net->marking, p.data());
+    bool isNew = false;
+    if (!FindOrInsert(*workers[0], p.data(), HashWords(p.data(), layout.words), initial, isNew))
+      return false;
+    stored = 1;
+    pending = 1;
+    workers[0]->stack.push_back({initial, 0, nullptr});
+    return true;
+  }
+  // The calling thread polls the interrupt and tells the progress while the
+  // others explore.
+  void Watch() {
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    while (alive > 0) {
+      finished.wait_for(lock, std::chrono::milliseconds(settings.pollMilliseconds));
+      if (alive == 0) return;
+      lock.unlock();
+      if (settings.progress) settings.progress(stored.load(std::memory_order_relaxed));
+      const bool interrupted = settings.interrupted && settings.interrupted();
+      lock.lock();
+      if (interrupted) {
+        stop = true;
+        resumed.notify_all();
+      }
+    }
+  }
+  ParallelExploration::Result Finish() {
+    {
+      std::lock_guard<std::mutex> lock(pauseMutex);
+      resumed.notify_all();
+    }
+    if (tooLarge) return Result::TooLarge;
+    if (outOfMemory) return Result::OutOfMemory;
+    if (stop) return Result::Interrupted;
+    return Result::Complete;
+  }
+};
+
+ParallelExploration::ParallelExploration() : impl_(std::make_unique<Impl>()) {}
+ParallelExploration::~ParallelExploration() = default;
+
+ParallelExploration::Result ParallelExploration::Run(const FiringContext& firing,
+                                                     const ExplorationSettings& settings) {
+  impl_ = std::make_unique<Impl>();
+  try {
+    return impl_->Run(firing, settings);
+  } catch (const std::bad_alloc&) {
+    return Result::OutOfMemory;
+  }
+}
+
+uint32_t ParallelExploration::Initial() const {
+  return impl_->initial;
+}
+
+bool ParallelExploration::Explored(uint32_t id) const {
+  return impl_->ListOf(id).load(std::memory_order_acquire) != nullptr;
+}
+
+std::span<const ParallelExploration::Successor> ParallelExploration::SuccessorsOf(
+    uint32_t id) const {
+  const Successor* list = impl_->ListOf(id).load(std::memory_order_acquire);
+  if (!list) return {};
+  return {list + 1, list[0].transition};
+}
+
+const ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) const {
+  return impl_->ListOf(id).load(std::memory_order_acquire);
+}
+
+ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) {
+  return const_cast<Successor*>(std::as_const(*this).ListOf(id));
+}
+
+void ParallelExploration::PrefetchList(uint32_t id) const {
+  __builtin_prefetch(&impl_->ListOf(id));
+}
+
+void ParallelExploration::PrefetchSuccessors(uint32_t id) const {
+  __builtin_prefetch(impl_->ListOf(id).load(std::memory_order_relaxed));
+}
+
+void ParallelExploration::PrefetchMarking(uint32_t id) const {
+  __builtin_prefetch(impl_->WordsOf(id));
+}
+
+void ParallelExploration::Unpack(uint32_t id, std::span<uint32_t> out) const {
+  impl_->layout.Unpack(impl_->WordsOf(id),
+                       out.first(std::min<std::size_t>(out.size(), impl_->places)));
+}
+
+uint32_t ParallelExploration::IdentityBound() const {
+  return std::min(impl_->nextId.load(), MaxIds);
+}
+
+uint32_t ParallelExploration::MarkingCount() const {
+  return impl_->stored.load();
+}
+
+std::size_t ParallelExploration::BytesUsed() const {
+  return impl_->bytes.load();
+}
+
+}  // namespace tirm

@@ -1,0 +1,91 @@
+#pragma once
+// The reachable markings of a plain net (every transition spontaneous, one
+// transition per step, no condition arcs, no time), explored by several
+// threads at once.
+//
+// Each marking is stored once, packed into a few words, under an identity
+// that the thread which found it first gives it; each explored marking keeps
+// its enabled transitions in descending order, each with the identity of its
+// successor. Identities follow no search order: the graph's numbering is laid
+// out afterwards by a depth-first pass over the stored successors (see
+// ParallelGraph.h).
+//
+// The threads share one open-addressing table of identities; the packed
+// markings lie in blocks by identity. Each thread explores its own stack of
+// markings depth first and takes work from the bottom of another's stack when
+// its own runs dry. Growing the table and widening a field that a count
+// outgrew happen while every thread waits at a safe point, between two
+// markings.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tirm {
+
+class FiringContext;
+
+struct ExplorationSettings {
+  unsigned threads = 2;
+  // Bytes the exploration may take; beyond them it ends as OutOfMemory.
+  std::size_t memoryLimit = SIZE_MAX;
+  // Polled by the calling thread while the others explore: true ends the
+  // exploration as Interrupted.
+  std::function<bool()> interrupted;
+  // Told the number of stored markings now and then.
+  std::function<void(uint32_t)> progress;
+  // How long the calling thread waits between two polls.
+  unsigned pollMilliseconds = 20;
+};
+
+class ParallelExploration {
+ public:
+  enum class Result { Complete, Interrupted, OutOfMemory, TooLarge };
+  // A successor: the transition (dense index) and the successor's identity.
+  struct Successor {
+    uint32_t transition;
+    uint32_t target;
+  };
+
+  ParallelExploration();
+  ~ParallelExploration();
+  ParallelExploration(const ParallelExploration&) = delete;
+  ParallelExploration& operator=(const ParallelExploration&) = delete;
+
+  // Explores from the firing's initial marking. TooLarge: a count would
+  // need more than 31 bits, or there are more than 2^32 - 2 markings.
+  Result Run(const FiringContext& firing, const ExplorationSettings& settings);
+
+  // The identity of the initial marking.
+  uint32_t Initial() const;
+  // Whether the marking's successors are known (all are after Complete).
+  bool Explored(uint32_t id) const;
+  // The successors of an explored marking, enabled transitions descending.
+  std::span<const Successor> SuccessorsOf(uint32_t id) const;
+  // The successor list of a marking: a head whose transition field holds
+  // the number of successors, followed by them; nullptr while unexplored.
+  // The targets may be rewritten once the exploration has ended.
+  const Successor* ListOf(uint32_t id) const;
+  Successor* ListOf(uint32_t id);
+  // The marking's token counts (one per place, dense place order).
+  void Unpack(uint32_t id, std::span<uint32_t> out) const;
+  // Bring into the cache: where the list of a marking is noted, its list
+  // (when it is known), its packed marking.
+  void PrefetchList(uint32_t id) const;
+  void PrefetchSuccessors(uint32_t id) const;
+  void PrefetchMarking(uint32_t id) const;
+  // One past the largest identity given.
+  uint32_t IdentityBound() const;
+  uint32_t MarkingCount() const;
+  std::size_t BytesUsed() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tirm

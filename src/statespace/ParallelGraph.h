@@ -1,0 +1,56 @@
+#pragma once
+// The reachability graph of a plain net built with several threads. The
+// markings are explored in parallel (ParallelExploration.h); then one
+// depth-first pass over the stored successors numbers the states, the steps
+// and the arcs exactly as the sequential search (GraphSearch.h) does, and
+// fills the graph store in the same order. The graph, its numbers, its arc
+// order and every report are therefore those of the sequential search.
+
+#include <optional>
+
+#include "statespace/GraphSearch.h"
+
+namespace tirm {
+
+class FiringContext;
+
+// The threads a graph construction may use: the processors this process may
+// run on, or the number in the environment variable TIRM_THREADS (1 keeps
+// every construction sequential).
+unsigned GraphThreads();
+
+// Whether the parallel construction gives the sequential search's graph
+// under these settings: the plain rule, no time, no depth limit, no bad
+// predicate, no symmetrical reduction, and no weak unboundedness test
+// (coveringTestNeeded false).
+bool ParallelGraphApplies(const FiringContext& firing, const SearchSettings& settings,
+                          bool coveringTestNeeded);
+
+// Whether the parallel construction is worth its threads for the net: a
+// net of many transitions, whose markings cost more to compute than to
+// store. (The store is filled by one thread; on a small net that costs as
+// much as the whole sequential search.)
+bool ParallelGraphPays(const FiringContext& firing);
+
+struct ParallelSettings {
+  unsigned threads = 2;
+  // Bytes the exploration may take (the store's own limit holds for the
+  // store); beyond them the sequential search builds the graph.
+  std::size_t explorationMemory = SIZE_MAX;
+  // How often the interrupt is polled while the threads explore.
+  unsigned pollMilliseconds = 20;
+};
+// The exploration's share of the store's memory limit: the store is filled
+// while the explored markings are still held.
+std::size_t ExplorationMemoryFor(const GraphStore& store);
+
+// Builds the graph from the firing's initial marking into the initialised,
+// empty store. No result when the sequential search must build it instead
+// (the store is then untouched): a count or a number that outgrows the
+// parallel store, too little memory for it, or an interrupt before the
+// initial marking was explored.
+std::optional<SearchOutcome> BuildGraphInParallel(FiringContext& firing, GraphStore& store,
+                                                  const SearchSettings& settings,
+                                                  const ParallelSettings& parallel);
+
+}  // namespace tirm
