@@ -23,6 +23,8 @@
 #include <span>
 #include <vector>
 
+#include "statespace/StateStoreBlocks.h"
+
 namespace tirm {
 
 using StateNumber = uint32_t;
@@ -32,25 +34,6 @@ using ArcIndex = uint32_t;
 
 // All bits set: the state has no delay (listings omit it).
 inline constexpr uint32_t NoDelay = 4294967295u;
-
-struct Arc {
-  uint32_t step = 0;       // the StepNumber of the step fired
-  StateNumber target = 0;  // 0 while the target has not been computed
-};
-
-// The bytes a graph may take; every block the store allocates is taken from
-// it, so that the search stops with "Memory exhausted!" before the machine's
-// memory runs out.
-struct MemoryBudget {
-  std::size_t limit = SIZE_MAX;
-  std::size_t used = 0;
-  bool Take(std::size_t bytes) {
-    if (bytes > limit - used) return false;
-    used += bytes;
-    return true;
-  }
-  void Give(std::size_t bytes) { used -= bytes < used ? bytes : used; }
-};
 
 // The change of one entry of a vector: entry index gains delta tokens
 // (loses them when delta is negative).
@@ -211,13 +194,15 @@ class GraphStore {
   uint32_t StateDelay(StateNumber s) const;   // NoDelay without time
   // The state's arcs occupy FirstArc(s) .. FirstArc(s) + ArcCountOf(s) - 1;
   // FirstArc is 0 when it has no arcs.
-  ArcIndex FirstArc(StateNumber s) const;
-  uint32_t ArcCountOf(StateNumber s) const;
+  ArcIndex FirstArc(StateNumber s) const { return ArcCountOf(s) == 0 ? 0 : arcsBefore_[s - 1] + 1; }
+  uint32_t ArcCountOf(StateNumber s) const {
+    return ValidState(s) ? arcsBefore_[s] - arcsBefore_[s - 1] : 0;
+  }
   bool ValidArc(ArcIndex i) const { return i >= 1 && i <= arcCount_; }
   // A copy: the store keeps the steps apart from the targets, each in as
   // few bytes as the steps stored around it need.
-  Arc ArcOf(ArcIndex i) const;
-  void SetArcTarget(ArcIndex i, StateNumber target);
+  [[gnu::always_inline]] Arc ArcOf(ArcIndex i) const { return arcs_[i - 1]; }
+  void SetArcTarget(ArcIndex i, StateNumber target) { arcs_.SetTarget(i - 1, target); }
   // The first arc of s labelled with step, 0 if none.
   ArcIndex FindArc(StateNumber s, uint32_t step) const;
   // The marking (and clocks) of state s into out vectors.
@@ -264,6 +249,10 @@ class GraphStore {
   // The blocks hold the memory budget that the vector stores give back to
   // when they are destroyed, so they must outlive them.
   std::unique_ptr<Blocks> blocks_;
+  // arcsBefore_[s - 1]: the arcs of the states before s; one more entry for
+  // the end of the last state.
+  BlockArray<uint32_t> arcsBefore_;
+  ArcBlocks arcs_;
   VectorStore markings_;
   VectorStore clocks_;
   std::vector<uint32_t> capacities_;
