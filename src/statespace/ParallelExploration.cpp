@@ -754,4 +754,10 @@ std::size_t ParallelExploration::BytesUsed() const {
   return impl_->bytes.load();
 }
 
+void ParallelExploration::ReleaseTable() {
+  if (!impl_->table) return;
+  impl_->bytes.fetch_sub((std::size_t{1} << impl_->tableBits) * sizeof(Impl::Slot));
+  impl_->table.reset();
+}
+
 }  // namespace tirm

@@ -81,6 +81,9 @@ class ParallelExploration {
   uint32_t IdentityBound() const;
   uint32_t MarkingCount() const;
   std::size_t BytesUsed() const;
+  // Frees the table that found the markings: the lists and the markings by
+  // identity stay. No more exploration is possible.
+  void ReleaseTable();
 
   struct Impl;
 

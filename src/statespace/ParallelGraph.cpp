@@ -100,6 +100,8 @@ class DepthFirstNumbering {
     for (const Entry& e : stack_)
       for (uint32_t k = e.next; k < e.count; ++k) e.list[k].target = 0;
     order_.Finish();
+    std::vector<StateNumber>().swap(number_);
+    std::vector<Entry>().swap(stack_);
     return whole;
   }
 
@@ -376,6 +378,7 @@ std::optional<SearchOutcome> BuildGraphInParallel(FiringContext& firing, GraphSt
   if (result == ParallelExploration::Result::TooLarge ||
       result == ParallelExploration::Result::OutOfMemory || !explored.Explored(explored.Initial()))
     return std::nullopt;
+  explored.ReleaseTable();
   SearchOutcome out;
   try {
     out = LayOut(firing, store, explored);
