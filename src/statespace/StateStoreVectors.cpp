@@ -404,8 +404,18 @@ struct VectorStore::Impl {
     const Segment& g = segments[s];
     if (g.size != 0 && (uint64_t{g.count} + 1) * 5 <= uint64_t{g.size} * 4) return true;
     if (g.size == MaxSlots) return g.count + 1 < MaxSlots;
-    const uint64_t slots = g.size == 0 ? FirstSize(s) : g.size + g.size / 2;
-    return Regrow(s, static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, slots)), budget);
+    return Regrow(s, static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, NextSize(g))), budget);
+  }
+  // Half as many slots again, or, from a huge page on, whole huge pages near
+  // that (growing by a quarter at least): such a segment lies in huge pages
+  // alone (see MapWords), and a slot in a small page costs a page walk more.
+  uint64_t NextSize(const Segment& g) const {
+    if (g.size == 0) return FirstSize(static_cast<uint32_t>(&g - segments.data()));
+    const uint64_t bytes = (uint64_t{g.size} + g.size / 2) * SlotBytes();
+    if (bytes < HugePage) return bytes / SlotBytes();
+    uint64_t pages = (bytes + HugePage / 2) / HugePage;
+    if (pages * HugePage < (uint64_t{g.size} + g.size / 4) * SlotBytes()) ++pages;
+    return pages * HugePage / SlotBytes();
   }
   // Segment s with the given number of slots, its vectors entered anew in
   // the order of their slots.
