@@ -4,12 +4,14 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "firing/StepRule.h"
 #include "statespace/ParallelExploration.h"
@@ -112,7 +114,7 @@ class DepthFirstNumbering {
     uint32_t next;
   };
   // How many arcs ahead the numbers and lists of targets are fetched.
-  static constexpr uint32_t Ahead = 8;
+  static constexpr uint32_t Ahead = 16;
 
   StateNumber Number(uint32_t id) {
     order_.Append(id);
@@ -134,11 +136,10 @@ class DepthFirstNumbering {
     if (e.next + Ahead < e.count) {
       const uint32_t t = e.list[e.next + Ahead].target;
       __builtin_prefetch(&number_[t]);
-      explored_.PrefetchList(t);
     }
     if (e.next + Ahead / 2 < e.count) {
       const uint32_t t = e.list[e.next + Ahead / 2].target;
-      if (number_[t] == 0) explored_.PrefetchSuccessors(t);
+      if (number_[t] == 0) explored_.PrefetchList(t);
     }
   }
 
@@ -276,28 +277,58 @@ class StoreFilling {
 
 // The targets of the arcs, state after state, once the numbering has
 // written them.
-void SetTargets(GraphStore& store, const ParallelExploration& explored,
-                const NumberedOrder& order) {
+void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
+                StateNumber first, StateNumber last) {
   constexpr uint32_t Ahead = 8;
-  const uint32_t n = store.StateCount();
-  for (uint32_t k = 0; k < n && k < Ahead; ++k) explored.PrefetchSuccessors(order[k]);
-  ArcIndex arc = 1;
-  for (uint32_t k = 0; k < n; ++k) {
-    if (k + Ahead < n) explored.PrefetchSuccessors(order[k + Ahead]);
+  for (uint32_t k = first - 1; k < last && k < first - 1 + Ahead; ++k)
+    explored.PrefetchSuccessors(order[k]);
+  ArcIndex arc = store.FirstArc(first);
+  for (uint32_t k = first - 1; k < last; ++k) {
+    if (k + Ahead < last) explored.PrefetchSuccessors(order[k + Ahead]);
     for (const Successor& next : explored.SuccessorsOf(order[k]))
       store.SetArcTarget(arc++, next.target);
   }
 }
 
+// The same on a few threads, each on a run of states whose arcs follow one
+// another.
+void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
+                unsigned threads) {
+  const StateNumber n = store.StateCount();
+  const unsigned parts = std::max(1u, std::min(threads, n / 16384 + 1));
+  std::vector<std::thread> pool;
+  auto part = [&](unsigned i) {
+    const StateNumber first = static_cast<StateNumber>(uint64_t{n} * i / parts) + 1;
+    const StateNumber last = static_cast<StateNumber>(uint64_t{n} * (i + 1) / parts);
+    if (first <= last) SetTargets(store, explored, order, first, last);
+  };
+  try {
+    for (unsigned i = 1; i < parts; ++i) pool.emplace_back(part, i);
+  } catch (const std::system_error&) {
+    for (unsigned i = static_cast<unsigned>(pool.size()) + 1; i < parts; ++i) part(i);
+  }
+  part(0);
+  for (std::thread& t : pool) t.join();
+}
+
 // Numbers, fills and links the graph; the outcome as the sequential search
 // gives it. The numbering runs on a thread of its own, and the store is
 // filled behind it.
-SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExploration& explored) {
+SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExploration& explored,
+                     unsigned threads) {
   SearchOutcome out;
   NumberedOrder order(explored.MarkingCount());
   DepthFirstNumbering numbering(explored, order);
   bool whole = false;
-  std::thread numberer([&] { whole = numbering.Run(); });
+  bool numbered = true;
+  std::thread numberer([&] {
+    try {
+      whole = numbering.Run();
+    } catch (const std::bad_alloc&) {
+      numbered = false;
+      order.Finish();
+    }
+  });
   StateNumber stored = 0;
   try {
     stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
@@ -306,6 +337,7 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
     throw;
   }
   numberer.join();
+  if (!numbered) throw std::bad_alloc();
   // The search looks up the marking of each arc it follows after the last
   // state too, and the look-up may have to grow the table.
   out.memoryExhausted = stored < order.Count() || (stored >= 1 && !LookUpAgain(store));
@@ -314,7 +346,7 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
   if (out.memoryExhausted)
     CutTargets(store, explored, order, stored + 1);
   else
-    SetTargets(store, explored, order);
+    SetTargets(store, explored, order, threads);
   return out;
 }
 
@@ -381,7 +413,7 @@ std::optional<SearchOutcome> BuildGraphInParallel(FiringContext& firing, GraphSt
   explored.ReleaseTable();
   SearchOutcome out;
   try {
-    out = LayOut(firing, store, explored);
+    out = LayOut(firing, store, explored, parallel.threads);
   } catch (const std::bad_alloc&) {
     store.ReportMemoryExhausted();
     out.memoryExhausted = true;

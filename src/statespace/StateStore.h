@@ -202,6 +202,8 @@ class GraphStore {
   // A copy: the store keeps the steps apart from the targets, each in as
   // few bytes as the steps stored around it need.
   [[gnu::always_inline]] Arc ArcOf(ArcIndex i) const { return arcs_[i - 1]; }
+  // Calls for different arcs may run on several threads once no state is
+  // added any more.
   void SetArcTarget(ArcIndex i, StateNumber target) { arcs_.SetTarget(i - 1, target); }
   // The first arc of s labelled with step, 0 if none.
   ArcIndex FindArc(StateNumber s, uint32_t step) const;
