@@ -107,6 +107,7 @@ void ExpectSameGraph(const Construction& a, const Construction& b, const std::st
 void ExpectParallelAsSequential(const CompiledNet& net, unsigned threads, const std::string& what,
                                 std::size_t storeLimit = SIZE_MAX) {
   Construction sequential(net, storeLimit), parallel(net, storeLimit);
+  ASSERT_TRUE(ParallelGraphApplies(parallel.firing, SearchSettings{}, false)) << what;
   sequential.Sequential();
   ParallelSettings settings;
   settings.threads = threads;
@@ -167,7 +168,7 @@ TEST(ParallelGraph, RandomNetsAsSequential) {
     uint32_t places, transitions;
   };
   for (const Shape shape : {Shape{3, 5}, Shape{6, 40}, Shape{6, 90}, Shape{4, 200}}) {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 16; ++k) {
       const CompiledNet net = RandomConservativeNet(rng, shape.places, shape.transitions);
       const unsigned threads = 2 + static_cast<unsigned>(k % 6);
       ExpectParallelAsSequential(net, threads,
@@ -177,13 +178,20 @@ TEST(ParallelGraph, RandomNetsAsSequential) {
   }
 }
 
-TEST(ParallelGraph, DeadInitialState) {
-  CompiledNetBuilder b;
-  b.Place(1, 1);
-  b.Transition(1);
-  b.Pre(1, 1, 2);
-  const CompiledNet net = b.Build();
-  ExpectParallelAsSequential(net, 3, "dead initial state");
+// Nets at the edges: a dead initial state; no places at all, each
+// transition leading back to the only marking. A net without transitions
+// is not fired at all.
+TEST(ParallelGraph, EdgeNetsAsSequential) {
+  CompiledNetBuilder dead, placeless, still;
+  dead.Place(1, 1);
+  dead.Transition(1);
+  dead.Pre(1, 1, 2);
+  for (uint32_t t = 1; t <= 70; ++t) placeless.Transition(t);
+  still.Place(1, 3);
+  ExpectParallelAsSequential(dead.Build(), 3, "dead initial state");
+  ExpectParallelAsSequential(placeless.Build(), 3, "no places");
+  Construction none(still.Build());
+  EXPECT_FALSE(ParallelGraphApplies(none.firing, SearchSettings{}, false));
 }
 
 // The store's memory runs out while it is filled: the same states, and the
