@@ -34,6 +34,7 @@ constexpr uint32_t SmallNet = 64;    // nets that test every transition
 constexpr uint32_t WideNet = 16;     // pre-arcs per place that call for watches
 constexpr uint32_t CountBatch = 64;  // new markings a thread counts before it tells
 constexpr std::size_t ArenaBlock = std::size_t{1} << 17;  // successors per block
+constexpr std::size_t FirstArenaBlock = std::size_t{1} << 12;
 
 uint32_t BitsFor(uint32_t value) {
   return value == 0 ? 1 : 32 - std::countl_zero(value);
@@ -114,7 +115,7 @@ struct ParallelExploration::Impl {
     std::deque<Task> stack;
     std::vector<Task> loot;  // taken from another stack
     std::vector<std::unique_ptr<Successor[]>> arena;
-    std::size_t arenaUsed = ArenaBlock;
+    std::size_t arenaUsed = 0, arenaSize = 0;
     uint32_t idNext = 0, idEnd = 0;
     std::vector<uint32_t> marking, enabled, retest, fresh;
     std::vector<uint8_t> mark;
@@ -222,7 +223,7 @@ struct ParallelExploration::Impl {
     if (wordChunks[chunk].load(std::memory_order_relaxed)) return true;
     const std::size_t need = std::size_t{ChunkIds} * (8 * layout.words + sizeof(void*));
     if (!Take(need)) return false;
-    auto words = std::make_unique<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
+    auto words = std::make_unique_for_overwrite<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
     auto lists = std::make_unique<std::atomic<const Successor*>[]>(ChunkIds);
     for (uint32_t i = 0; i < ChunkIds; ++i) lists[i].store(nullptr, std::memory_order_relaxed);
     listChunks[chunk].store(lists.get(), std::memory_order_release);
@@ -408,16 +409,15 @@ struct ParallelExploration::Impl {
     }
     return true;
   }
+  // Room for n successors in the worker's blocks, which start small and
+  // double up to ArenaBlock.
   Successor* ArenaTake(Worker& w, std::size_t n) {
-    if (w.arenaUsed + n > ArenaBlock || w.arena.empty()) {
-      const std::size_t size = std::max(ArenaBlock, n);
-      if (!Take(size * sizeof(ParallelExploration::Successor))) return nullptr;
-      w.arena.push_back(std::make_unique<ParallelExploration::Successor[]>(size));
+    if (w.arenaUsed + n > w.arenaSize) {
+      w.arenaSize = std::max({std::min(2 * w.arenaSize, ArenaBlock), FirstArenaBlock, n});
+      if (!Take(w.arenaSize * sizeof(ParallelExploration::Successor))) return nullptr;
+      w.arena.push_back(
+          std::make_unique_for_overwrite<ParallelExploration::Successor[]>(w.arenaSize));
       w.arenaUsed = 0;
-      if (size > ArenaBlock) {
-        w.arenaUsed = ArenaBlock;
-        return w.arena.back().get();
-      }
     }
     ParallelExploration::Successor* at = w.arena.back().get() + w.arenaUsed;
     w.arenaUsed += n;
@@ -587,24 +587,30 @@ struct ParallelExploration::Impl {
       return;
     }
     Compile(widths);
-    const uint32_t chunks = static_cast<uint32_t>(ownedWords.size());
-    std::vector<uint32_t> unpacked(places);
-    uint32_t k = 0;
-    for (uint32_t c = 0; c < MaxChunks && k < chunks; ++c) {
-      uint64_t* from = wordChunks[c].load();
-      if (!from) continue;
+    // new blocks for the blocks in use, then each stored marking repacked
+    std::vector<std::pair<uint32_t, std::unique_ptr<uint64_t[]>>> repacked;
+    for (uint32_t c = 0; c < MaxChunks && repacked.size() < ownedWords.size(); ++c) {
+      if (!wordChunks[c].load()) continue;
       if (!Take(std::size_t{ChunkIds} * 8 * layout.words)) return;
-      auto to = std::make_unique<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
-      for (uint32_t i = 0; i < ChunkIds; ++i) {
-        old.Unpack(from + std::size_t{i} * old.words, unpacked);
-        layout.Pack(unpacked, to.get() + std::size_t{i} * layout.words);
-      }
-      const auto owner = std::find_if(ownedWords.begin(), ownedWords.end(),
-                                      [&](const auto& p) { return p.get() == from; });
-      bytes.fetch_sub(std::size_t{ChunkIds} * 8 * old.words);
-      wordChunks[c].store(to.get());
-      *owner = std::move(to);
-      ++k;
+      repacked.emplace_back(
+          c, std::make_unique_for_overwrite<uint64_t[]>(std::size_t{ChunkIds} * layout.words));
+    }
+    std::vector<uint64_t*> to(MaxChunks, nullptr);
+    for (auto& [c, words] : repacked) to[c] = words.get();
+    std::vector<uint32_t> unpacked(places);
+    for (std::size_t i = 0; i < (std::size_t{1} << tableBits); ++i) {
+      const uint64_t e = table[i].entry.load();
+      if (e == 0) continue;
+      const uint32_t id = static_cast<uint32_t>(e) - 1;
+      const std::size_t at = id & (ChunkIds - 1);
+      old.Unpack(wordChunks[id >> ChunkShift].load() + at * old.words, unpacked);
+      layout.Pack(unpacked, to[id >> ChunkShift] + at * layout.words);
+    }
+    bytes.fetch_sub(ownedWords.size() * std::size_t{ChunkIds} * 8 * old.words);
+    ownedWords.clear();
+    for (auto& [c, words] : repacked) {
+      wordChunks[c].store(words.get());
+      ownedWords.push_back(std::move(words));
     }
   }
 
