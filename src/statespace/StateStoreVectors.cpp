@@ -233,7 +233,7 @@ struct PackLayout {
 //
 // The table is split by the top bits of the hash into segments, each an
 // open-addressing table of its own with linear probing that grows by half
-// when four fifths of its slots are used: the table grows a little at a
+// when three quarters of its slots are used: the table grows a little at a
 // time, keeps most of its slots in use and never holds an old and a new
 // copy of more than one segment. A vector's place in its segment is a
 // 32-bit position hash scaled to the segment's size, so that the slots of
@@ -402,7 +402,7 @@ struct VectorStore::Impl {
   // Segment s has room for one more vector; false when memory is spent.
   bool Room(uint32_t s, MemoryBudget* budget) {
     const Segment& g = segments[s];
-    if (g.size != 0 && (uint64_t{g.count} + 1) * 5 <= uint64_t{g.size} * 4) return true;
+    if (g.size != 0 && (uint64_t{g.count} + 1) * 4 <= uint64_t{g.size} * 3) return true;
     if (g.size == MaxSlots) return g.count + 1 < MaxSlots;
     return Regrow(s, static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, NextSize(g))), budget);
   }
