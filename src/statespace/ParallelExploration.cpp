@@ -58,12 +58,15 @@ uint64_t HashWords(const uint64_t* p, std::size_t words) {
 // Fields of the given widths, word after word; no field straddles a word.
 struct FieldLayout {
   std::vector<uint32_t> width, word, shift;
+  std::vector<uint64_t> mask;
+  std::vector<std::size_t> wordEnd;  // one past the last field of each word
   uint32_t words = 1;
 
   void Build(const std::vector<uint32_t>& widths) {
     width = widths;
     word.assign(width.size(), 0);
     shift.assign(width.size(), 0);
+    mask.assign(width.size(), 0);
     uint32_t w = 0, bit = 0;
     for (std::size_t i = 0; i < width.size(); ++i) {
       if (bit + width[i] > 64) {
@@ -72,23 +75,43 @@ struct FieldLayout {
       }
       word[i] = w;
       shift[i] = bit;
+      mask[i] = (uint64_t{1} << width[i]) - 1;
       bit += width[i];
     }
     words = w + 1;
+    wordEnd.assign(words, 0);
+    for (std::size_t i = 0; i < width.size(); ++i) wordEnd[word[i]] = i + 1;
+    for (uint32_t k = 1; k < words; ++k) wordEnd[k] = std::max(wordEnd[k], wordEnd[k - 1]);
   }
-  uint64_t Mask(std::size_t i) const { return (uint64_t{1} << width[i]) - 1; }
+  uint64_t Mask(std::size_t i) const { return mask[i]; }
   bool Pack(std::span<const uint32_t> v, uint64_t* out) const {
-    std::fill_n(out, words, 0);
-    bool fits = true;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      fits = fits && v[i] <= Mask(i);
-      out[word[i]] |= uint64_t{v[i]} << shift[i];
+    uint64_t over = 0;
+    std::size_t i = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+      uint64_t collected = 0;
+      for (; i < wordEnd[w]; ++i) {
+        over |= v[i] & ~mask[i];
+        collected |= uint64_t{v[i]} << shift[i];
+      }
+      out[w] = collected;
     }
-    return fits;
+    return over == 0;
   }
+  // The fields of a word follow one another from its lowest bit on.
   void Unpack(const uint64_t* in, std::span<uint32_t> out) const {
-    for (std::size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<uint32_t>((in[word[i]] >> shift[i]) & Mask(i));
+    if (out.size() < width.size()) {
+      for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint32_t>((in[word[i]] >> shift[i]) & mask[i]);
+      return;
+    }
+    std::size_t i = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+      uint64_t x = in[w];
+      for (; i < wordEnd[w]; ++i) {
+        out[i] = static_cast<uint32_t>(x & mask[i]);
+        x >>= width[i];
+      }
+    }
   }
 };
 
@@ -725,10 +748,6 @@ std::span<const ParallelExploration::Successor> ParallelExploration::SuccessorsO
 
 const ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) const {
   return impl_->ListOf(id).load(std::memory_order_acquire);
-}
-
-ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) {
-  return const_cast<Successor*>(std::as_const(*this).ListOf(id));
 }
 
 void ParallelExploration::PrefetchList(uint32_t id) const {

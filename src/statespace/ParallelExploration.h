@@ -67,9 +67,7 @@ class ParallelExploration {
   std::span<const Successor> SuccessorsOf(uint32_t id) const;
   // The successor list of a marking: a head whose transition field holds
   // the number of successors, followed by them; nullptr while unexplored.
-  // The targets may be rewritten once the exploration has ended.
   const Successor* ListOf(uint32_t id) const;
-  Successor* ListOf(uint32_t id);
   // The marking's token counts (one per place, dense place order).
   void Unpack(uint32_t id, std::span<uint32_t> out) const;
   // Bring into the cache: where the list of a marking is noted, its list

@@ -65,11 +65,11 @@ class NumberedOrder {
 // The depth-first order of the sequential search over the explored
 // successors: which marking becomes state 1, 2, 3, ... Every state reached
 // is numbered, up to a marking that is not explored (after an interrupted
-// exploration). Each arc followed gets its target's StateNumber in place of
-// the target's identity, and each arc that was not followed 0.
+// exploration). The lists are only read: the filling of the store reads
+// them at the same time.
 class DepthFirstNumbering {
  public:
-  DepthFirstNumbering(ParallelExploration& explored, NumberedOrder& order)
+  DepthFirstNumbering(const ParallelExploration& explored, NumberedOrder& order)
       : explored_(explored), order_(order) {}
 
   // False when the numbering stopped at a marking that is not explored.
@@ -78,40 +78,40 @@ class DepthFirstNumbering {
     const uint32_t initial = explored_.Initial();
     Push(Number(initial));
     bool whole = true;
-    while (!stack_.empty() && whole) {
+    while (!stack_.empty()) {
       Entry& top = stack_.back();
       if (top.next == top.count) {
         stack_.pop_back();
         continue;
       }
-      Successor& arc = top.list[top.next++];
+      const uint32_t target = top.list[top.next++].target;
       Prefetch(top);
-      if (number_[arc.target] == 0) {
-        if (!explored_.ListOf(arc.target)) {
-          whole = false;
-          --top.next;
-          break;
-        }
-        arc.target = Number(arc.target);
-        Push(arc.target);
-        continue;
+      if (number_[target] != 0) continue;
+      if (!explored_.ListOf(target)) {
+        whole = false;
+        --top.next;
+        break;
       }
-      arc.target = number_[arc.target];
+      Push(Number(target));
     }
-    // the arcs left on the stack were not followed
-    for (const Entry& e : stack_)
-      for (uint32_t k = e.next; k < e.count; ++k) e.list[k].target = 0;
     order_.Finish();
-    std::vector<StateNumber>().swap(number_);
-    std::vector<Entry>().swap(stack_);
     return whole;
+  }
+  // StateNumbers by identity, 0 for a marking not numbered.
+  const std::vector<StateNumber>& Numbers() const { return number_; }
+  // After a numbering that stopped: each state whose arcs were not all
+  // followed, with the first arc not followed (as a position in its list).
+  template <typename Visit>
+  void ForEachUnfollowed(Visit visit) const {
+    for (const Entry& e : stack_) visit(e.state, e.next);
   }
 
  private:
   struct Entry {
-    Successor* list;
+    const Successor* list;
     uint32_t count;
     uint32_t next;
+    StateNumber state;
   };
   // How many arcs ahead the numbers and lists of targets are fetched.
   static constexpr uint32_t Ahead = 16;
@@ -122,28 +122,25 @@ class DepthFirstNumbering {
     return number_[id];
   }
   void Push(StateNumber s) {
-    Successor* list = explored_.ListOf(order_[s - 1]);
+    const Successor* list = explored_.ListOf(order_[s - 1]);
     const uint32_t count = list[0].transition;
-    stack_.push_back({list + 1, count, 0});
+    stack_.push_back({list + 1, count, 0, s});
     for (uint32_t k = 0; k < count && k < Ahead; ++k) {
       __builtin_prefetch(&number_[list[1 + k].target]);
       explored_.PrefetchList(list[1 + k].target);
     }
   }
-  // The targets Ahead arcs on: their numbers and where their lists are
-  // noted; half as far on, the lists of those not numbered yet.
+  // The targets Ahead arcs on: their numbers; half as far on, where the
+  // lists of those not numbered yet are noted.
   void Prefetch(const Entry& e) const {
-    if (e.next + Ahead < e.count) {
-      const uint32_t t = e.list[e.next + Ahead].target;
-      __builtin_prefetch(&number_[t]);
-    }
+    if (e.next + Ahead < e.count) __builtin_prefetch(&number_[e.list[e.next + Ahead].target]);
     if (e.next + Ahead / 2 < e.count) {
       const uint32_t t = e.list[e.next + Ahead / 2].target;
       if (number_[t] == 0) explored_.PrefetchList(t);
     }
   }
 
-  ParallelExploration& explored_;
+  const ParallelExploration& explored_;
   NumberedOrder& order_;
   std::vector<StateNumber> number_;  // by identity; 0 while not numbered
   std::vector<Entry> stack_;
@@ -159,13 +156,12 @@ bool LookUpAgain(GraphStore& store) {
 
 // After the store ran out of memory at state limit: the arcs the search had
 // followed before it came to that state keep their targets, the others get
-// 0. The targets are StateNumbers: in depth-first order a target not yet
-// numbered is the next number. The search looks up the marking of every
-// arc it follows, and a look-up may have to grow the table: once the last
-// state is stored, each further arc is followed only as far as its look-up
-// goes through.
+// 0. In depth-first order a target not yet numbered gets the next number.
+// The search looks up the marking of every arc it follows, and a look-up may
+// have to grow the table: once the last state is stored, each further arc is
+// followed only as far as its look-up goes through.
 void CutTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
-                StateNumber limit) {
+                const std::vector<StateNumber>& number, StateNumber limit) {
   for (ArcIndex a = 1; a <= store.ArcCount(); ++a) store.SetArcTarget(a, 0);
   if (limit <= 1) return;
 
@@ -183,7 +179,7 @@ void CutTargets(GraphStore& store, const ParallelExploration& explored, const Nu
       continue;
     }
     const uint32_t k = top.next++;
-    const StateNumber t = arcs[k].target;
+    const StateNumber t = number[arcs[k].target];
     if (t == 0 || (t > numbered && t >= limit)) return;
     if (numbered + 1 == limit && !LookUpAgain(store)) return;
     store.SetArcTarget(store.FirstArc(top.state) + k, t);
@@ -275,10 +271,10 @@ class StoreFilling {
   std::vector<StepNumber> steps_;
 };
 
-// The targets of the arcs, state after state, once the numbering has
-// written them.
+// The targets of the arcs, state after state: the numbers the numbering
+// gave the identities.
 void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
-                StateNumber first, StateNumber last) {
+                const std::vector<StateNumber>& number, StateNumber first, StateNumber last) {
   constexpr uint32_t Ahead = 8;
   for (uint32_t k = first - 1; k < last && k < first - 1 + Ahead; ++k)
     explored.PrefetchSuccessors(order[k]);
@@ -286,21 +282,21 @@ void SetTargets(GraphStore& store, const ParallelExploration& explored, const Nu
   for (uint32_t k = first - 1; k < last; ++k) {
     if (k + Ahead < last) explored.PrefetchSuccessors(order[k + Ahead]);
     for (const Successor& next : explored.SuccessorsOf(order[k]))
-      store.SetArcTarget(arc++, next.target);
+      store.SetArcTarget(arc++, number[next.target]);
   }
 }
 
 // The same on a few threads, each on a run of states whose arcs follow one
 // another.
 void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
-                unsigned threads) {
+                const std::vector<StateNumber>& number, unsigned threads) {
   const StateNumber n = store.StateCount();
   const unsigned parts = std::max(1u, std::min(threads, n / 16384 + 1));
   std::vector<std::thread> pool;
   auto part = [&](unsigned i) {
     const StateNumber first = static_cast<StateNumber>(uint64_t{n} * i / parts) + 1;
     const StateNumber last = static_cast<StateNumber>(uint64_t{n} * (i + 1) / parts);
-    if (first <= last) SetTargets(store, explored, order, first, last);
+    if (first <= last) SetTargets(store, explored, order, number, first, last);
   };
   try {
     for (unsigned i = 1; i < parts; ++i) pool.emplace_back(part, i);
@@ -343,10 +339,16 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
   out.memoryExhausted = stored < order.Count() || (stored >= 1 && !LookUpAgain(store));
   out.interrupted = !whole;
   out.initialDead = stored >= 1 && explored.SuccessorsOf(order[0]).empty();
-  if (out.memoryExhausted)
-    CutTargets(store, explored, order, stored + 1);
-  else
-    SetTargets(store, explored, order, threads);
+  if (out.memoryExhausted) {
+    CutTargets(store, explored, order, numbering.Numbers(), stored + 1);
+    return out;
+  }
+  SetTargets(store, explored, order, numbering.Numbers(), threads);
+  // where the numbering stopped, the arcs not yet followed have no target
+  numbering.ForEachUnfollowed([&store](StateNumber s, uint32_t next) {
+    for (uint32_t k = next; k < store.ArcCountOf(s); ++k)
+      store.SetArcTarget(store.FirstArc(s) + k, 0);
+  });
   return out;
 }
 
