@@ -754,10 +754,6 @@ void ParallelExploration::PrefetchList(uint32_t id) const {
   __builtin_prefetch(&impl_->ListOf(id));
 }
 
-void ParallelExploration::PrefetchSuccessors(uint32_t id) const {
-  __builtin_prefetch(impl_->ListOf(id).load(std::memory_order_relaxed));
-}
-
 void ParallelExploration::PrefetchMarking(uint32_t id) const {
   __builtin_prefetch(impl_->WordsOf(id));
 }

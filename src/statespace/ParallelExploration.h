@@ -70,10 +70,9 @@ class ParallelExploration {
   const Successor* ListOf(uint32_t id) const;
   // The marking's token counts (one per place, dense place order).
   void Unpack(uint32_t id, std::span<uint32_t> out) const;
-  // Bring into the cache: where the list of a marking is noted, its list
-  // (when it is known), its packed marking.
+  // Bring into the cache: where the list of a marking is noted, its packed
+  // marking.
   void PrefetchList(uint32_t id) const;
-  void PrefetchSuccessors(uint32_t id) const;
   void PrefetchMarking(uint32_t id) const;
   // One past the largest identity given.
   uint32_t IdentityBound() const;

@@ -33,9 +33,9 @@ using Successor = ParallelExploration::Successor;
 // valid.
 class NumberedOrder {
  public:
-  explicit NumberedOrder(uint32_t capacity) : ids_(capacity) {}
-  void Append(uint32_t id) {
-    ids_[count_++] = id;
+  explicit NumberedOrder(uint32_t capacity) : entries_(capacity) {}
+  void Append(uint32_t id, const Successor* list) {
+    entries_[count_++] = {id, list};
     if ((count_ & (Batch - 1)) == 0) published_.store(count_, std::memory_order_release);
   }
   void Finish() {
@@ -43,8 +43,13 @@ class NumberedOrder {
     finished_.store(true, std::memory_order_release);
   }
   uint32_t Count() const { return count_; }  // the numbering's own view
-  uint32_t operator[](uint32_t n) const { return ids_[n]; }
-  // The identities published, once more than k are or the numbering ended.
+  // State n + 1: its identity and its successors (the list's head first).
+  uint32_t Id(uint32_t n) const { return entries_[n].id; }
+  const Successor* List(uint32_t n) const { return entries_[n].list; }
+  std::span<const Successor> Successors(uint32_t n) const {
+    return {entries_[n].list + 1, entries_[n].list[0].transition};
+  }
+  // The entries published, once more than k are or the numbering ended.
   uint32_t Await(uint32_t k) const {
     for (;;) {
       const bool finished = finished_.load(std::memory_order_acquire);
@@ -56,7 +61,11 @@ class NumberedOrder {
 
  private:
   static constexpr uint32_t Batch = 64;
-  std::vector<uint32_t> ids_;
+  struct Entry {
+    uint32_t id;
+    const Successor* list;
+  };
+  std::vector<Entry> entries_;
   uint32_t count_ = 0;
   std::atomic<uint32_t> published_{0};
   std::atomic<bool> finished_{false};
@@ -76,7 +85,7 @@ class DepthFirstNumbering {
   bool Run() {
     number_.assign(explored_.IdentityBound(), 0);
     const uint32_t initial = explored_.Initial();
-    Push(Number(initial));
+    Push(Number(initial, explored_.ListOf(initial)));
     bool whole = true;
     while (!stack_.empty()) {
       Entry& top = stack_.back();
@@ -87,12 +96,13 @@ class DepthFirstNumbering {
       const uint32_t target = top.list[top.next++].target;
       Prefetch(top);
       if (number_[target] != 0) continue;
-      if (!explored_.ListOf(target)) {
+      const Successor* list = explored_.ListOf(target);
+      if (!list) {
         whole = false;
         --top.next;
         break;
       }
-      Push(Number(target));
+      Push(Number(target, list));
     }
     order_.Finish();
     return whole;
@@ -116,13 +126,13 @@ class DepthFirstNumbering {
   // How many arcs ahead the numbers and lists of targets are fetched.
   static constexpr uint32_t Ahead = 16;
 
-  StateNumber Number(uint32_t id) {
-    order_.Append(id);
+  StateNumber Number(uint32_t id, const Successor* list) {
+    order_.Append(id, list);
     number_[id] = order_.Count();
     return number_[id];
   }
   void Push(StateNumber s) {
-    const Successor* list = explored_.ListOf(order_[s - 1]);
+    const Successor* list = order_.List(s - 1);
     const uint32_t count = list[0].transition;
     stack_.push_back({list + 1, count, 0, s});
     for (uint32_t k = 0; k < count && k < Ahead; ++k) {
@@ -160,7 +170,7 @@ bool LookUpAgain(GraphStore& store) {
 // The search looks up the marking of every arc it follows, and a look-up may
 // have to grow the table: once the last state is stored, each further arc is
 // followed only as far as its look-up goes through.
-void CutTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
+void CutTargets(GraphStore& store, const NumberedOrder& order,
                 const std::vector<StateNumber>& number, StateNumber limit) {
   for (ArcIndex a = 1; a <= store.ArcCount(); ++a) store.SetArcTarget(a, 0);
   if (limit <= 1) return;
@@ -173,7 +183,7 @@ void CutTargets(GraphStore& store, const ParallelExploration& explored, const Nu
   StateNumber numbered = 1;
   while (!stack.empty()) {
     Entry& top = stack.back();
-    const std::span<const Successor> arcs = explored.SuccessorsOf(order[top.state - 1]);
+    const std::span<const Successor> arcs = order.Successors(top.state - 1);
     if (top.next == arcs.size()) {
       stack.pop_back();
       continue;
@@ -209,8 +219,8 @@ class StoreFilling {
       if (k >= n) return k;
       if (n < k + 2 * Ahead) n = order_.Await(k + 2 * Ahead);
       for (; fetched < n && fetched < k + 2 * Ahead; ++fetched) {
-        explored_.PrefetchMarking(order_[fetched]);
-        explored_.PrefetchList(order_[fetched]);
+        explored_.PrefetchMarking(order_.Id(fetched));
+        __builtin_prefetch(order_.List(fetched));
       }
       for (; prepared < n && prepared < k + Ahead; ++prepared) Prepare(prepared);
       if (!Store(k)) return k;
@@ -227,11 +237,10 @@ class StoreFilling {
   void Prepare(std::size_t k) {
     Slot& slot = slots_[k % Ahead];
     std::vector<uint32_t>& m = ahead_[k % Ahead];
-    explored_.Unpack(order_[k], m);
+    explored_.Unpack(order_.Id(k), m);
     slot.layout = store_.Markings().Layout();
     slot.words.resize(store_.Markings().PackedWords());
     slot.packed = store_.Markings().PackAndPrefetch(m, slot.words.data(), slot.hash);
-    explored_.PrefetchSuccessors(order_[k]);
   }
   bool Store(std::size_t k) {
     Slot& slot = slots_[k % Ahead];
@@ -244,7 +253,7 @@ class StoreFilling {
     }
     if (m == 0) return false;
     steps_.clear();
-    for (const Successor& next : explored_.SuccessorsOf(order_[k])) {
+    for (const Successor& next : order_.Successors(k)) {
       const StepNumber step = firing_.SingleStep(next.transition);
       if (step == 0) {
         store_.ReportMemoryExhausted();
@@ -273,22 +282,22 @@ class StoreFilling {
 
 // The targets of the arcs, state after state: the numbers the numbering
 // gave the identities.
-void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
+void SetTargets(GraphStore& store, const NumberedOrder& order,
                 const std::vector<StateNumber>& number, StateNumber first, StateNumber last) {
   constexpr uint32_t Ahead = 8;
   for (uint32_t k = first - 1; k < last && k < first - 1 + Ahead; ++k)
-    explored.PrefetchSuccessors(order[k]);
+    __builtin_prefetch(order.List(k));
   ArcIndex arc = store.FirstArc(first);
   for (uint32_t k = first - 1; k < last; ++k) {
-    if (k + Ahead < last) explored.PrefetchSuccessors(order[k + Ahead]);
-    for (const Successor& next : explored.SuccessorsOf(order[k]))
+    if (k + Ahead < last) __builtin_prefetch(order.List(k + Ahead));
+    for (const Successor& next : order.Successors(k))
       store.SetArcTarget(arc++, number[next.target]);
   }
 }
 
 // The same on a few threads, each on a run of states whose arcs follow one
 // another.
-void SetTargets(GraphStore& store, const ParallelExploration& explored, const NumberedOrder& order,
+void SetTargets(GraphStore& store, const NumberedOrder& order,
                 const std::vector<StateNumber>& number, unsigned threads) {
   const StateNumber n = store.StateCount();
   const unsigned parts = std::max(1u, std::min(threads, n / 16384 + 1));
@@ -296,7 +305,7 @@ void SetTargets(GraphStore& store, const ParallelExploration& explored, const Nu
   auto part = [&](unsigned i) {
     const StateNumber first = static_cast<StateNumber>(uint64_t{n} * i / parts) + 1;
     const StateNumber last = static_cast<StateNumber>(uint64_t{n} * (i + 1) / parts);
-    if (first <= last) SetTargets(store, explored, order, number, first, last);
+    if (first <= last) SetTargets(store, order, number, first, last);
   };
   try {
     for (unsigned i = 1; i < parts; ++i) pool.emplace_back(part, i);
@@ -338,12 +347,12 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
   // state too, and the look-up may have to grow the table.
   out.memoryExhausted = stored < order.Count() || (stored >= 1 && !LookUpAgain(store));
   out.interrupted = !whole;
-  out.initialDead = stored >= 1 && explored.SuccessorsOf(order[0]).empty();
+  out.initialDead = stored >= 1 && order.Successors(0).empty();
   if (out.memoryExhausted) {
-    CutTargets(store, explored, order, numbering.Numbers(), stored + 1);
+    CutTargets(store, order, numbering.Numbers(), stored + 1);
     return out;
   }
-  SetTargets(store, explored, order, numbering.Numbers(), threads);
+  SetTargets(store, order, numbering.Numbers(), threads);
   // where the numbering stopped, the arcs not yet followed have no target
   numbering.ForEachUnfollowed([&store](StateNumber s, uint32_t next) {
     for (uint32_t k = next; k < store.ArcCountOf(s); ++k)
