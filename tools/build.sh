@@ -2,7 +2,8 @@
 # The two set-up commands of the README: "run" builds and starts the program in
 # the directory it was called from; "test" builds and runs every test, once
 # plainly with warnings as errors and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the tests of the parallel graph
+# construction once more under ThreadSanitizer.
 set -euo pipefail
 here=$(pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +32,10 @@ case "${1:-run}" in
       -DTIRM_SANITIZE=ON -DTIRM_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
     ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 1200 -LE slow
+    cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIRM_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+    cmake --build "$top/build-tsan" -j "$jobs" --target unit_graph
+    TSAN_OPTIONS=halt_on_error=1 "$top/build-tsan/tests/unit_graph" --gtest_filter='ParallelGraph.*'
     ;;
   *)
     echo "usage: build.sh [run|test]" >&2
