@@ -60,6 +60,8 @@ struct SearchSettings {
   std::function<void(uint32_t)> progress;
   // How many loop rounds pass between two polls of interrupt.
   uint32_t pollEvery = 1024;
+  // The search ends (stateLimitReached) once it has stored this many states.
+  uint32_t stateLimit = UINT32_MAX;
 };
 
 struct SearchOutcome {
@@ -74,6 +76,7 @@ struct SearchOutcome {
   uint32_t deadCount = 0;
   uint32_t badCount = 0;
   std::vector<StateNumber> badStates;
+  bool stateLimitReached = false;
 };
 
 // The smallest token totals over the stack positions, to find the topmost
@@ -270,6 +273,10 @@ class GraphSearch {
     if (s == 0) return Exhausted();
     Progress();
     store_.SetArcTarget(arc, s);
+    if (s >= settings_.stateLimit) {
+      out_.stateLimitReached = true;
+      return false;
+    }
     if (cut) {
       out_.cut = true;
       return true;

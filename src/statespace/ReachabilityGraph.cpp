@@ -172,6 +172,36 @@ SearchSettings::Poll PollInterrupt(Session& session, ComputedGraph& graph) {
   return SearchSettings::Poll::GoOn;
 }
 
+// Graphs of at most this many states are built by the sequential search
+// alone, even where the parallel construction would suit.
+constexpr uint32_t SequentialStates = 65536;
+
+// A net that the parallel construction suits is searched sequentially up to
+// SequentialStates first: a small graph is then done, and a larger one is
+// built again with every thread. Nothing when the sequential search must
+// build it from the start after all (the store is empty again).
+std::optional<SearchOutcome> SearchWithThreads(FiringContext& firing, GraphStore& store,
+                                               FiringSource& source, const SearchSettings& settings,
+                                               unsigned threads) {
+  SearchSettings first = settings;
+  first.stateLimit = SequentialStates;
+  const CompiledNet& net = firing.Compiled();
+  SearchOutcome outcome =
+      GraphSearch<FiringSource>(source, store, first).Run(net.marking, net.clocks);
+  if (!outcome.stateLimitReached) return outcome;
+  if (store.InitGraphStore(PlaceNumbers(net), false)) {
+    ParallelSettings parallel;
+    parallel.threads = threads;
+    parallel.explorationMemory = ExplorationMemoryFor(store);
+    if (std::optional<SearchOutcome> o = BuildGraphInParallel(firing, store, settings, parallel))
+      return o;
+    if (store.InitGraphStore(PlaceNumbers(net), false)) return std::nullopt;
+  }
+  outcome.stateLimitReached = false;
+  outcome.memoryExhausted = true;
+  return outcome;
+}
+
 SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& graph,
                      const Predicate& bad, bool unboundednessTest) {
   Dialogue& dlg = session.dlg;
@@ -191,13 +221,12 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   dlg.CounterClear();
   FiringSource source(firing);
   const unsigned threads = GraphThreads();
-  if (threads > 1 && ParallelGraphPays(firing) &&
-      ParallelGraphApplies(firing, settings, unboundednessTest && source.AnyIncreasablePlace())) {
-    ParallelSettings parallel;
-    parallel.threads = threads;
-    parallel.explorationMemory = ExplorationMemoryFor(graph.store);
+  const bool parallel =
+      threads > 1 && ParallelGraphPays(firing) &&
+      ParallelGraphApplies(firing, settings, unboundednessTest && source.AnyIncreasablePlace());
+  if (parallel) {
     if (std::optional<SearchOutcome> outcome =
-            BuildGraphInParallel(firing, graph.store, settings, parallel)) {
+            SearchWithThreads(firing, graph.store, source, settings, threads)) {
       dlg.TermLn();
       return *outcome;
     }

@@ -164,6 +164,25 @@ TEST(GraphSearch, InterruptStopsTheSearch) {
   EXPECT_LT(b.store.StateCount(), 10u);
 }
 
+// A state limit ends the search with the first states of the whole graph.
+TEST(GraphSearch, StateLimitKeepsTheFirstStates) {
+  const PlainNet net = testing::ReadPlainNet(TIRM_NETS "/fms-00002.pnt");
+  Built whole, cut;
+  Build(net, {}, whole);
+  SearchSettings settings;
+  settings.stateLimit = 1000;
+  Build(net, settings, cut);
+  EXPECT_TRUE(cut.outcome.stateLimitReached);
+  EXPECT_FALSE(whole.outcome.stateLimitReached);
+  ASSERT_EQ(cut.store.StateCount(), 1000u);
+  std::vector<uint32_t> a(net.placeNumbers.size()), b(net.placeNumbers.size());
+  for (StateNumber s = 1; s <= 1000; ++s) {
+    cut.store.LoadMarking(cut.store.MarkingOf(s), a);
+    whole.store.LoadMarking(whole.store.MarkingOf(s), b);
+    ASSERT_EQ(a, b) << "state " << s;
+  }
+}
+
 TEST(GraphSearch, MemoryExhaustionKeepsAConsistentGraph) {
   Built b;
   b.store.SetMemoryLimit(std::size_t{5} << 17);
