@@ -193,7 +193,13 @@ std::optional<SearchOutcome> SearchWithThreads(FiringContext& firing, GraphStore
     ParallelSettings parallel;
     parallel.threads = threads;
     parallel.explorationMemory = ExplorationMemoryFor(store);
-    if (std::optional<SearchOutcome> o = BuildGraphInParallel(firing, store, settings, parallel))
+    // the counter goes on from the states the first search counted
+    SearchSettings again = settings;
+    if (settings.progress)
+      again.progress = [&settings](uint32_t n) {
+        settings.progress(std::max(n, SequentialStates));
+      };
+    if (std::optional<SearchOutcome> o = BuildGraphInParallel(firing, store, again, parallel))
       return o;
     if (store.InitGraphStore(PlaceNumbers(net), false)) return std::nullopt;
   }
