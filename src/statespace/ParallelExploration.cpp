@@ -739,13 +739,6 @@ bool ParallelExploration::Explored(uint32_t id) const {
   return impl_->ListOf(id).load(std::memory_order_acquire) != nullptr;
 }
 
-std::span<const ParallelExploration::Successor> ParallelExploration::SuccessorsOf(
-    uint32_t id) const {
-  const Successor* list = impl_->ListOf(id).load(std::memory_order_acquire);
-  if (!list) return {};
-  return {list + 1, list[0].transition};
-}
-
 const ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) const {
   return impl_->ListOf(id).load(std::memory_order_acquire);
 }
@@ -769,10 +762,6 @@ uint32_t ParallelExploration::IdentityBound() const {
 
 uint32_t ParallelExploration::MarkingCount() const {
   return impl_->stored.load();
-}
-
-std::size_t ParallelExploration::BytesUsed() const {
-  return impl_->bytes.load();
 }
 
 void ParallelExploration::ReleaseTable() {

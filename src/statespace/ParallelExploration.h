@@ -63,8 +63,6 @@ class ParallelExploration {
   uint32_t Initial() const;
   // Whether the marking's successors are known (all are after Complete).
   bool Explored(uint32_t id) const;
-  // The successors of an explored marking, enabled transitions descending.
-  std::span<const Successor> SuccessorsOf(uint32_t id) const;
   // The successor list of a marking: a head whose transition field holds
   // the number of successors, followed by them; nullptr while unexplored.
   const Successor* ListOf(uint32_t id) const;
@@ -77,7 +75,6 @@ class ParallelExploration {
   // One past the largest identity given.
   uint32_t IdentityBound() const;
   uint32_t MarkingCount() const;
-  std::size_t BytesUsed() const;
   // Frees the table that found the markings: the lists and the markings by
   // identity stay. No more exploration is possible.
   void ReleaseTable();
