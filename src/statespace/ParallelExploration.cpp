@@ -17,6 +17,7 @@
 
 #include "firing/EnablingWatches.h"
 #include "firing/StepRule.h"
+#include "statespace/PackedWords.h"
 
 namespace tirm {
 
@@ -36,22 +37,9 @@ constexpr uint32_t CountBatch = 64;  // new markings a thread counts before it t
 constexpr std::size_t ArenaBlock = std::size_t{1} << 17;  // successors per block
 constexpr std::size_t FirstArenaBlock = std::size_t{1} << 12;
 
-uint32_t BitsFor(uint32_t value) {
-  return value == 0 ? 1 : 32 - std::countl_zero(value);
-}
-
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 uint64_t HashWords(const uint64_t* p, std::size_t words) {
   uint64_t h = 0x9e3779b97f4a7c15ULL;
-  for (std::size_t i = 0; i < words; ++i) h = Mix(h ^ (p[i] + (i + 1) * 0xd6e8feb86659fd93ULL));
+  for (std::size_t i = 0; i < words; ++i) h = MixWord(h ^ (p[i] + (i + 1) * 0xd6e8feb86659fd93ULL));
   return h;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "statespace/PackedWords.h"
 #include "statespace/StateStore.h"
 
 namespace tirm {
@@ -17,19 +18,6 @@ namespace {
 constexpr std::size_t BlockBytes = std::size_t{1} << 16;
 constexpr std::size_t HugePage = std::size_t{1} << 21;
 constexpr uint32_t MaxCount = 4294967294u;
-
-uint32_t BitsFor(uint32_t value) {
-  return value == 0 ? 1 : 32 - std::countl_zero(value);
-}
-
-uint64_t MixWord(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
 
 }  // namespace
 
