@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
-
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "firing/StepRule.h"
 #include "statespace/ParallelExploration.h"
@@ -28,9 +27,9 @@ constexpr uint32_t ManyTransitions = 64;
 constexpr uint32_t WideNet = 16;
 using Successor = ParallelExploration::Successor;
 
-// The identities in the order of their StateNumbers, written by the
-// numbering while the store is filled from it: the first Published() are
-// valid.
+// The identities in the order of their StateNumbers, each with its
+// successor list, written by the numbering while the store is filled from
+// it: the entries Await tells of are valid.
 class NumberedOrder {
  public:
   explicit NumberedOrder(uint32_t capacity) : entries_(capacity) {}
@@ -43,7 +42,7 @@ class NumberedOrder {
     finished_.store(true, std::memory_order_release);
   }
   uint32_t Count() const { return count_; }  // the numbering's own view
-  // State n + 1: its identity and its successors (the list's head first).
+  // State n + 1: its identity, its list (head first) and its successors.
   uint32_t Id(uint32_t n) const { return entries_[n].id; }
   const Successor* List(uint32_t n) const { return entries_[n].list; }
   std::span<const Successor> Successors(uint32_t n) const {
