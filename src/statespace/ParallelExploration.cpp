@@ -148,7 +148,6 @@ struct ParallelExploration::Impl {
   FieldLayout layout;
   std::vector<FieldChange> changes;
   std::vector<uint32_t> changeBegin;  // per transition into changes
-  std::vector<uint32_t> changedPlaces, changedBegin;
 
   // Blocks of packed markings and of successor list pointers, by identity.
   std::unique_ptr<std::atomic<uint64_t*>[]> wordChunks;
@@ -209,15 +208,6 @@ struct ParallelExploration::Impl {
   }
   void AddChange(uint32_t p, int64_t delta) {
     changes.push_back({layout.Mask(p), delta, layout.word[p], layout.shift[p], p});
-  }
-  void CompileChangedPlaces() {
-    changedPlaces.clear();
-    changedBegin.assign(1, 0);
-    for (uint32_t t = 0; t < transitions; ++t) {
-      for (const PlaceWeight& a : firing->NetTakes(t)) changedPlaces.push_back(a.place);
-      for (const PlaceWeight& a : firing->NetGives(t)) changedPlaces.push_back(a.place);
-      changedBegin.push_back(static_cast<uint32_t>(changedPlaces.size()));
-    }
   }
 
   // --- identities and their blocks
@@ -368,8 +358,8 @@ struct ParallelExploration::Impl {
   // consumers of the places the transition changed, which are tested again.
   void EnabledAfter(Worker& w, const Successor* parent, uint32_t via) {
     w.retest.clear();
-    for (uint32_t i = changedBegin[via]; i < changedBegin[via + 1]; ++i)
-      for (uint32_t t : net->Consumers(changedPlaces[i]))
+    for (uint32_t i = changeBegin[via]; i < changeBegin[via + 1]; ++i)
+      for (uint32_t t : net->Consumers(changes[i].place))
         if (!w.mark[t]) {
           w.mark[t] = 1;
           w.retest.push_back(t);
@@ -637,7 +627,6 @@ struct ParallelExploration::Impl {
     if (places > 0 && *std::max_element(widths.begin(), widths.end()) > MaxWidth)
       return Result::TooLarge;
     Compile(widths);
-    CompileChangedPlaces();
     widen.assign(places, 0);
     wordChunks = std::make_unique<std::atomic<uint64_t*>[]>(MaxChunks);
     listChunks = std::make_unique<std::atomic<std::atomic<const Successor*>*>[]>(MaxChunks);
