@@ -35,7 +35,7 @@ case "${1:-run}" in
     cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIRM_BENCH=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
     cmake --build "$top/build-tsan" -j "$jobs" --target unit_graph
-    TSAN_OPTIONS=halt_on_error=1 "$top/build-tsan/tests/unit_graph" --gtest_filter='ParallelGraph.*'
+    TSAN_OPTIONS=halt_on_error=1 "$top/build-tsan/tests/unit_graph" --gtest_filter='ParallelGraph.*:VectorStore.BulkLoad*'
     ;;
   *)
     echo "usage: build.sh [run|test]" >&2

@@ -17,6 +17,7 @@
 
 #include "firing/EnablingWatches.h"
 #include "firing/StepRule.h"
+#include "statespace/HugePages.h"
 #include "statespace/PackedWords.h"
 
 namespace tirm {
@@ -34,7 +35,7 @@ constexpr uint32_t MaxWidth = 31;    // wider counts go to the sequential search
 constexpr uint32_t SmallNet = 64;    // nets that test every transition
 constexpr uint32_t WideNet = 16;     // pre-arcs per place that call for watches
 constexpr uint32_t CountBatch = 64;  // new markings a thread counts before it tells
-constexpr std::size_t ArenaBlock = std::size_t{1} << 17;  // successors per block
+constexpr std::size_t ArenaBlock = std::size_t{1} << 18;  // successors per block
 constexpr std::size_t FirstArenaBlock = std::size_t{1} << 12;
 
 uint64_t HashWords(const uint64_t* p, std::size_t words) {
@@ -125,7 +126,7 @@ struct ParallelExploration::Impl {
     std::mutex mutex;
     std::deque<Task> stack;
     std::vector<Task> loot;  // taken from another stack
-    std::vector<std::unique_ptr<Successor[]>> arena;
+    std::vector<HugeArray<Successor>> arena;
     std::size_t arenaUsed = 0, arenaSize = 0;
     uint32_t idNext = 0, idEnd = 0;
     std::vector<uint32_t> marking, enabled, retest, fresh;
@@ -416,8 +417,7 @@ struct ParallelExploration::Impl {
     if (w.arenaUsed + n > w.arenaSize) {
       w.arenaSize = std::max({std::min(2 * w.arenaSize, ArenaBlock), FirstArenaBlock, n});
       if (!Take(w.arenaSize * sizeof(ParallelExploration::Successor))) return nullptr;
-      w.arena.push_back(
-          std::make_unique_for_overwrite<ParallelExploration::Successor[]>(w.arenaSize));
+      w.arena.push_back(AllocateHugeArray<Successor>(w.arenaSize));
       w.arenaUsed = 0;
     }
     ParallelExploration::Successor* at = w.arena.back().get() + w.arenaUsed;

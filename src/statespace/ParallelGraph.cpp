@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "firing/StepRule.h"
 #include "statespace/ParallelExploration.h"
+#include "statespace/ThreadTeam.h"
 
 namespace tirm {
 
@@ -34,7 +36,8 @@ class NumberedOrder {
  public:
   explicit NumberedOrder(uint32_t capacity) : entries_(capacity) {}
   void Append(uint32_t id, const Successor* list) {
-    entries_[count_++] = {id, list};
+    arcs_ += list[0].transition;
+    entries_[count_++] = {id, arcs_, list};
     if ((count_ & (Batch - 1)) == 0) published_.store(count_, std::memory_order_release);
   }
   void Finish() {
@@ -48,13 +51,19 @@ class NumberedOrder {
   std::span<const Successor> Successors(uint32_t n) const {
     return {entries_[n].list + 1, entries_[n].list[0].transition};
   }
+  // The arcs of states 1 .. n + 1 (modulo 2^32).
+  uint32_t ArcsThrough(uint32_t n) const { return entries_[n].arcsThrough; }
   // The entries published, once more than k are or the numbering ended.
-  uint32_t Await(uint32_t k) const {
+  // Those who wait long sleep rather than yield.
+  uint32_t Await(uint32_t k, bool sleep = false) const {
     for (;;) {
       const bool finished = finished_.load(std::memory_order_acquire);
       const uint32_t n = published_.load(std::memory_order_acquire);
       if (n > k || finished) return n;
-      std::this_thread::yield();
+      if (sleep)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      else
+        std::this_thread::yield();
     }
   }
 
@@ -62,10 +71,12 @@ class NumberedOrder {
   static constexpr uint32_t Batch = 64;
   struct Entry {
     uint32_t id;
+    uint32_t arcsThrough;
     const Successor* list;
   };
   std::vector<Entry> entries_;
   uint32_t count_ = 0;
+  uint32_t arcs_ = 0;
   std::atomic<uint32_t> published_{0};
   std::atomic<bool> finished_{false};
 };
@@ -82,7 +93,7 @@ class DepthFirstNumbering {
 
   // False when the numbering stopped at a marking that is not explored.
   bool Run() {
-    number_.assign(explored_.IdentityBound(), 0);
+    seen_.assign(explored_.IdentityBound() / 64 + 1, 0);
     const uint32_t initial = explored_.Initial();
     Push(Number(initial, explored_.ListOf(initial)));
     bool whole = true;
@@ -94,7 +105,7 @@ class DepthFirstNumbering {
       }
       const uint32_t target = top.list[top.next++].target;
       Prefetch(top);
-      if (number_[target] != 0) continue;
+      if (Seen(target)) continue;
       const Successor* list = explored_.ListOf(target);
       if (!list) {
         whole = false;
@@ -106,8 +117,6 @@ class DepthFirstNumbering {
     order_.Finish();
     return whole;
   }
-  // StateNumbers by identity, 0 for a marking not numbered.
-  const std::vector<StateNumber>& Numbers() const { return number_; }
   // After a numbering that stopped: each state whose arcs were not all
   // followed, with the first arc not followed (as a position in its list).
   template <typename Visit>
@@ -122,38 +131,54 @@ class DepthFirstNumbering {
     uint32_t next;
     StateNumber state;
   };
-  // How many arcs ahead the numbers and lists of targets are fetched.
+  // How many arcs ahead the notes of the lists of targets are fetched.
   static constexpr uint32_t Ahead = 16;
 
   StateNumber Number(uint32_t id, const Successor* list) {
     order_.Append(id, list);
-    number_[id] = order_.Count();
-    return number_[id];
+    seen_[id >> 6] |= uint64_t{1} << (id & 63);
+    return order_.Count();
   }
   void Push(StateNumber s) {
     const Successor* list = order_.List(s - 1);
     const uint32_t count = list[0].transition;
     stack_.push_back({list + 1, count, 0, s});
     for (uint32_t k = 0; k < count && k < Ahead; ++k) {
-      __builtin_prefetch(&number_[list[1 + k].target]);
-      explored_.PrefetchList(list[1 + k].target);
+      if (!Seen(list[1 + k].target)) explored_.PrefetchList(list[1 + k].target);
     }
   }
-  // The targets Ahead arcs on: their numbers; half as far on, where the
-  // lists of those not numbered yet are noted.
+  // The target Ahead arcs on: where its list is noted, unless it is
+  // numbered already.
   void Prefetch(const Entry& e) const {
-    if (e.next + Ahead < e.count) __builtin_prefetch(&number_[e.list[e.next + Ahead].target]);
-    if (e.next + Ahead / 2 < e.count) {
-      const uint32_t t = e.list[e.next + Ahead / 2].target;
-      if (number_[t] == 0) explored_.PrefetchList(t);
+    if (e.next + Ahead < e.count) {
+      const uint32_t t = e.list[e.next + Ahead].target;
+      if (!Seen(t)) explored_.PrefetchList(t);
     }
   }
 
+  bool Seen(uint32_t id) const { return (seen_[id >> 6] >> (id & 63)) & 1; }
+  // One bit per identity: numbered already. A bit set is small enough to
+  // stay in the cache, where the numbers by identity would not.
+  std::vector<uint64_t> seen_;
   const ParallelExploration& explored_;
   NumberedOrder& order_;
-  std::vector<StateNumber> number_;  // by identity; 0 while not numbered
   std::vector<Entry> stack_;
 };
+
+// The StateNumbers by identity (0 for a marking not numbered), from the
+// numbered order, on several threads.
+std::vector<StateNumber> NumbersByIdentity(const ParallelExploration& explored,
+                                           const NumberedOrder& order, unsigned threads) {
+  std::vector<StateNumber> number(explored.IdentityBound(), 0);
+  const uint32_t n = order.Count();
+  const unsigned parts = std::max(1u, std::min(threads, n / 65536 + 1));
+  RunParts(parts, [&](unsigned part) {
+    const uint32_t last = static_cast<uint32_t>(uint64_t{n} * (part + 1) / parts);
+    for (uint32_t k = static_cast<uint32_t>(uint64_t{n} * part / parts); k < last; ++k)
+      number[order.Id(k)] = k + 1;
+  });
+  return number;
+}
 
 // Looks up the marking of state 1, as the search does for an arc to it.
 bool LookUpAgain(GraphStore& store) {
@@ -280,46 +305,207 @@ class StoreFilling {
 };
 
 // The targets of the arcs, state after state: the numbers the numbering
-// gave the identities.
-void SetTargets(GraphStore& store, const NumberedOrder& order,
-                const std::vector<StateNumber>& number, StateNumber first, StateNumber last) {
+// gave the identities; with stepOf, their steps too (by transition).
+void SetArcs(GraphStore& store, const NumberedOrder& order, const std::vector<StateNumber>& number,
+             const std::vector<StepNumber>* stepOf, StateNumber first, StateNumber last) {
   constexpr uint32_t Ahead = 8;
   for (uint32_t k = first - 1; k < last && k < first - 1 + Ahead; ++k)
     __builtin_prefetch(order.List(k));
   ArcIndex arc = store.FirstArc(first);
   for (uint32_t k = first - 1; k < last; ++k) {
     if (k + Ahead < last) __builtin_prefetch(order.List(k + Ahead));
-    for (const Successor& next : order.Successors(k))
+    for (const Successor& next : order.Successors(k)) {
+      if (stepOf) store.SetArcStep(arc, (*stepOf)[next.transition]);
       store.SetArcTarget(arc++, number[next.target]);
+    }
   }
 }
 
 // The same on a few threads, each on a run of states whose arcs follow one
 // another.
-void SetTargets(GraphStore& store, const NumberedOrder& order,
-                const std::vector<StateNumber>& number, unsigned threads) {
+void SetArcs(GraphStore& store, const NumberedOrder& order, const std::vector<StateNumber>& number,
+             const std::vector<StepNumber>* stepOf, unsigned threads) {
   const StateNumber n = store.StateCount();
   const unsigned parts = std::max(1u, std::min(threads, n / 16384 + 1));
-  std::vector<std::thread> pool;
-  auto part = [&](unsigned i) {
+  RunParts(parts, [&](unsigned i) {
     const StateNumber first = static_cast<StateNumber>(uint64_t{n} * i / parts) + 1;
     const StateNumber last = static_cast<StateNumber>(uint64_t{n} * (i + 1) / parts);
-    if (first <= last) SetTargets(store, order, number, first, last);
-  };
-  try {
-    for (unsigned i = 1; i < parts; ++i) pool.emplace_back(part, i);
-  } catch (const std::system_error&) {
-    for (unsigned i = static_cast<unsigned>(pool.size()) + 1; i < parts; ++i) part(i);
+    if (first <= last) SetArcs(store, order, number, stepOf, first, last);
+  });
+}
+
+// The largest count of each place over the explored markings, and the
+// number of their successors, worked out on several threads.
+struct ExploredTotals {
+  std::vector<uint32_t> capacities;
+  uint64_t arcs = 0;
+};
+ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places, unsigned threads) {
+  const uint32_t bound = explored.IdentityBound();
+  const unsigned parts = std::max(1u, std::min(threads, bound / 16384 + 1));
+  std::vector<std::vector<uint32_t>> largest(parts, std::vector<uint32_t>(places, 0));
+  std::vector<std::vector<uint32_t>> marking(parts, std::vector<uint32_t>(places, 0));
+  std::vector<uint64_t> arcs(parts, 0);
+  RunParts(parts, [&](unsigned part) {
+    std::vector<uint32_t>& top = largest[part];
+    const uint32_t first = static_cast<uint32_t>(uint64_t{bound} * part / parts);
+    const uint32_t last = static_cast<uint32_t>(uint64_t{bound} * (part + 1) / parts);
+    for (uint32_t id = first; id < last; ++id) {
+      const Successor* list = explored.ListOf(id);
+      if (!list) continue;
+      arcs[part] += list[0].transition;
+      explored.Unpack(id, marking[part]);
+      for (std::size_t i = 0; i < places; ++i) top[i] = std::max(top[i], marking[part][i]);
+    }
+  });
+  ExploredTotals totals{std::move(largest[0]), arcs[0]};
+  for (unsigned part = 1; part < parts; ++part) {
+    totals.arcs += arcs[part];
+    for (std::size_t i = 0; i < places; ++i)
+      totals.capacities[i] = std::max(totals.capacities[i], largest[part][i]);
   }
-  part(0);
-  for (std::thread& t : pool) t.join();
+  return totals;
+}
+
+// The store loaded in bulk from a whole exploration: runs of states are
+// entered on several threads as soon as the numbering has passed them, and
+// the steps are numbered afterwards in the order of their first arcs, as
+// the step store numbers them while the states are added one by one.
+class BulkLoad {
+ public:
+  BulkLoad(FiringContext& firing, GraphStore& store, const ParallelExploration& explored,
+           const NumberedOrder& order, uint32_t states)
+      : firing_(firing),
+        store_(store),
+        explored_(explored),
+        order_(order),
+        states_(states),
+        runs_(states / RunLength + 1) {}
+
+  // Enters the states behind the numbering; false when memory ran out or
+  // the numbering ended before the last state.
+  bool EnterStates(unsigned threads) {
+    std::vector<Scratch> scratch(threads);
+    for (Scratch& s : scratch) {
+      s.marking.resize(store_.PlaceCount());
+      s.seen.assign(firing_.Compiled().TransitionCount(), 0);
+    }
+    RunParts(threads, [&](unsigned part) {
+      try {
+        EnterRuns(scratch[part]);
+      } catch (const std::bad_alloc&) {
+        failed_.store(true);
+      }
+    });
+    return !failed_.load();
+  }
+  // After the numbering: the steps, the dead states, the table and the
+  // arcs. False when memory ran out.
+  bool Finish(const std::vector<StateNumber>& number, unsigned threads, uint32_t& deadCount) {
+    std::vector<StepNumber> stepOf(firing_.Compiled().TransitionCount(), 0);
+    uint32_t largest = 0;
+    for (const Run& run : runs_) {
+      for (uint32_t t : run.firstTransitions) {
+        if (stepOf[t] != 0) continue;
+        stepOf[t] = firing_.SingleStep(t);
+        if (stepOf[t] == 0) return false;
+        largest = std::max(largest, stepOf[t]);
+      }
+    }
+    const uint32_t arcs = states_ == 0 ? 0 : order_.ArcsThrough(states_ - 1);
+    if (!store_.FinishBulkStates(arcs, largest, threads)) return false;
+    for (const Run& run : runs_) {
+      for (StateNumber s : run.dead) store_.AddDeadState(s);
+      deadCount += static_cast<uint32_t>(run.dead.size());
+    }
+    SetArcs(store_, order_, number, &stepOf, threads);
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t RunLength = 16384;
+  static constexpr uint32_t Ahead = 8;
+  // What a run of states found: its dead states, and the transitions in the
+  // order of their first arcs in the run.
+  struct Run {
+    std::vector<StateNumber> dead;
+    std::vector<uint32_t> firstTransitions;
+  };
+  struct Scratch {
+    std::vector<uint32_t> marking;
+    std::vector<uint8_t> seen;  // by transition, within the run
+  };
+
+  void EnterRuns(Scratch& scratch) {
+    for (;;) {
+      const uint32_t r = nextRun_.fetch_add(1);
+      const uint32_t first = r * RunLength;
+      if (first >= states_ || failed_.load(std::memory_order_relaxed)) return;
+      const uint32_t last = std::min(states_, first + RunLength);
+      if (order_.Await(last - 1, true) < last) {
+        failed_.store(true);
+        return;
+      }
+      EnterRun(first, last, runs_[r], scratch);
+    }
+  }
+  void EnterRun(uint32_t first, uint32_t last, Run& run, Scratch& scratch) {
+    for (uint32_t k = first; k < last && k < first + Ahead; ++k)
+      explored_.PrefetchMarking(order_.Id(k));
+    for (uint32_t k = first; k < last; ++k) {
+      if (k + Ahead < last) {
+        explored_.PrefetchMarking(order_.Id(k + Ahead));
+        __builtin_prefetch(order_.List(k + Ahead));
+      }
+      explored_.Unpack(order_.Id(k), scratch.marking);
+      store_.BulkState(k + 1, scratch.marking, order_.ArcsThrough(k));
+      const std::span<const Successor> next = order_.Successors(k);
+      if (next.empty()) run.dead.push_back(k + 1);
+      for (const Successor& arc : next) {
+        if (scratch.seen[arc.transition]) continue;
+        scratch.seen[arc.transition] = 1;
+        run.firstTransitions.push_back(arc.transition);
+      }
+    }
+    for (uint32_t t : run.firstTransitions) scratch.seen[t] = 0;
+  }
+
+  FiringContext& firing_;
+  GraphStore& store_;
+  const ParallelExploration& explored_;
+  const NumberedOrder& order_;
+  const uint32_t states_;
+  std::vector<Run> runs_;
+  std::atomic<uint32_t> nextRun_{0};
+  std::atomic<bool> failed_{false};
+};
+
+// The store emptied for the states to be added one by one.
+void InitAgain(GraphStore& store) {
+  const std::vector<uint16_t> places(store.PlaceNumbers().begin(), store.PlaceNumbers().end());
+  store.InitGraphStore(places, false);
+}
+
+// Starts the bulk load of a whole exploration into the store, behind the
+// numbering; empty when the store is left to be filled state by state.
+std::unique_ptr<BulkLoad> EnterInBulk(FiringContext& firing, GraphStore& store,
+                                      const ParallelExploration& explored,
+                                      const NumberedOrder& order, unsigned threads) {
+  const uint32_t states = explored.MarkingCount();
+  const ExploredTotals totals = TotalsOf(explored, store.PlaceCount(), threads);
+  if (!store.BulkLoadFits(states, totals.arcs, totals.capacities)) return nullptr;
+  auto bulk = std::make_unique<BulkLoad>(firing, store, explored, order, states);
+  if (store.BeginBulkLoad(states, totals.capacities) && bulk->EnterStates(threads)) return bulk;
+  InitAgain(store);
+  return nullptr;
 }
 
 // Numbers, fills and links the graph; the outcome as the sequential search
-// gives it. The numbering runs on a thread of its own, and the store is
-// filled behind it.
+// gives it. The numbering runs on a thread of its own; behind it a whole
+// exploration is loaded into the store in bulk on the other threads, and
+// otherwise the store is filled state by state.
 SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExploration& explored,
-                     unsigned threads) {
+                     bool complete, unsigned threads) {
   SearchOutcome out;
   NumberedOrder order(explored.MarkingCount());
   DepthFirstNumbering numbering(explored, order);
@@ -333,25 +519,34 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
       order.Finish();
     }
   });
+  const unsigned others = std::max(1u, threads - 1);
+  std::unique_ptr<BulkLoad> bulk;
   StateNumber stored = 0;
   try {
-    stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
+    if (complete) bulk = EnterInBulk(firing, store, explored, order, others);
+    if (!bulk) stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
   } catch (...) {
     numberer.join();
     throw;
   }
   numberer.join();
   if (!numbered) throw std::bad_alloc();
-  // The search looks up the marking of each arc it follows after the last
-  // state too, and the look-up may have to grow the table.
+  const std::vector<StateNumber> number = NumbersByIdentity(explored, order, threads);
+  if (bulk && bulk->Finish(number, threads, out.deadCount)) {
+    stored = order.Count();
+  } else if (bulk) {
+    bulk.reset();
+    InitAgain(store);
+    stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
+  }
   out.memoryExhausted = stored < order.Count() || (stored >= 1 && !LookUpAgain(store));
   out.interrupted = !whole;
   out.initialDead = stored >= 1 && order.Successors(0).empty();
   if (out.memoryExhausted) {
-    CutTargets(store, order, numbering.Numbers(), stored + 1);
+    CutTargets(store, order, number, stored + 1);
     return out;
   }
-  SetTargets(store, order, numbering.Numbers(), threads);
+  if (!bulk) SetArcs(store, order, number, nullptr, threads);
   // where the numbering stopped, the arcs not yet followed have no target
   numbering.ForEachUnfollowed([&store](StateNumber s, uint32_t next) {
     for (uint32_t k = next; k < store.ArcCountOf(s); ++k)
@@ -423,7 +618,8 @@ std::optional<SearchOutcome> BuildGraphInParallel(FiringContext& firing, GraphSt
   explored.ReleaseTable();
   SearchOutcome out;
   try {
-    out = LayOut(firing, store, explored, parallel.threads);
+    out = LayOut(firing, store, explored, result == ParallelExploration::Result::Complete,
+                 parallel.threads);
   } catch (const std::bad_alloc&) {
     store.ReportMemoryExhausted();
     out.memoryExhausted = true;

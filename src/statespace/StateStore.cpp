@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+#include "statespace/PackedWords.h"
+
 namespace tirm {
 
 namespace {
@@ -210,6 +212,47 @@ StateNumber GraphStore::AddState(MarkingNumber marking, ClockNumber clocks,
   ++stateCount_;
   arcsBefore_[stateCount_] = arcCount_;
   return stateCount_;
+}
+
+bool GraphStore::BulkLoadFits(uint32_t states, uint64_t arcs,
+                              std::span<const uint32_t> capacities) const {
+  // The fields of a store that widens them as counts grow may get twice the
+  // bits the largest counts need; the table holds at most two slots per
+  // marking, and a growing segment a copy of its old slots.
+  uint32_t words = 1, bit = 0;
+  for (uint32_t c : capacities) {
+    const uint32_t width = std::min(32u, 2 * BitsFor(c));
+    if (bit + width > 64) {
+      ++words;
+      bit = 0;
+    }
+    bit += width;
+  }
+  const uint64_t perState = words == 1 ? 2 * 12 + 4 + 4 : 8 * words + 3 * 8 + 4;
+  const uint64_t bytes = (uint64_t{states} * perState + arcs * 8) / 4 * 5 + (uint64_t{64} << 20);
+  if (stateCount_ != 0 || timed_ || states == 0 || arcs > 4294967294u) return false;
+  return bytes <= memoryLimit_ - std::min(memoryLimit_, blocks_->budget.used);
+}
+
+bool GraphStore::BeginBulkLoad(uint32_t states, std::span<const uint32_t> capacities) {
+  try {
+    capacities_.assign(capacities.begin(), capacities.end());
+    return arcsBefore_.Reserve(states, blocks_->budget) && markings_.BulkBegin(states, capacities);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool GraphStore::FinishBulkStates(uint32_t arcs, uint32_t largestStep, unsigned threads) {
+  try {
+    if (!markings_.BulkFinish(threads) || !arcs_.Resize(arcs, largestStep, blocks_->budget))
+      return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  stateCount_ = markings_.Count();
+  arcCount_ = arcs;
+  return true;
 }
 
 StateNumber GraphStore::FindState(MarkingNumber marking, ClockNumber clocks) const {

@@ -113,6 +113,21 @@ class ArcBlocks {
     }
     return true;
   }
+  // Makes room for count arcs from index 0 on, at once, with fields for
+  // steps up to largest; their steps and targets are then written by
+  // SetStep and SetTarget (calls for different arcs may run on several
+  // threads). False when the budget or memory is spent.
+  bool Resize(std::size_t count, uint32_t largest, MemoryBudget& budget) {
+    if (count == 0) return true;
+    if (!targets_.Reserve(count - 1, budget)) return false;
+    const uint8_t width = WidthFor(largest);
+    for (std::size_t b = 0; b <= (count - 1) >> Shift; ++b)
+      if (!MakeBlock(b, b << Shift, width, budget)) return false;
+    return true;
+  }
+  void SetStep(std::size_t i, uint32_t step) {
+    Write(steps_[i >> Shift].get(), widths_[i >> Shift], i & (PerBlock - 1), step);
+  }
   std::size_t Bytes() const {
     std::size_t bytes = targets_.Bytes();
     for (uint8_t w : widths_) bytes += PerBlock * w;

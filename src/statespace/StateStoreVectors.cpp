@@ -10,6 +10,7 @@
 
 #include "statespace/PackedWords.h"
 #include "statespace/StateStore.h"
+#include "statespace/ThreadTeam.h"
 
 namespace tirm {
 
@@ -246,6 +247,8 @@ struct VectorStore::Impl {
 
   PackLayout layout;
   std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
+  Words bulkWords;             // the inline vectors while a bulk load lasts
+  uint32_t bulkCount = 0;
   std::vector<Words> blocks;
   std::vector<Words> slotBlocks;  // (segment << IndexBits) | slot of vector n, inline form
   std::vector<Segment> segments = std::vector<Segment>(Segments);
@@ -433,6 +436,44 @@ struct VectorStore::Impl {
     if (budget) budget->Give(SegmentBytes(old.size));
     return true;
   }
+  // The slots a segment grows to while count vectors are entered one by one.
+  uint32_t SizeFor(uint32_t s, uint32_t count) const {
+    Segment g;
+    g.size = FirstSize(s);
+    while (uint64_t{count} * 4 > uint64_t{g.size} * 3 && g.size < MaxSlots)
+      g.size = static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, NextSize(g)));
+    return g.size;
+  }
+  const uint64_t* BulkWordsOf(uint32_t n) const {
+    return inlineKeys ? bulkWords.get() + (n - 1) : At(n);
+  }
+  uint64_t* BulkWordsOf(uint32_t n) { return inlineKeys ? bulkWords.get() + (n - 1) : At(n); }
+  void DropBulkWords(MemoryBudget* budget) {
+    if (budget && bulkWords) budget->Give(std::size_t{bulkCount} * 8);
+    bulkWords.reset();
+    bulkCount = 0;
+  }
+  // Segment of each bulk vector, counted (count) or entered (enter) by the
+  // part of a team that the segment falls to; enter also ORs the words
+  // into seen.
+  void BulkSegments(unsigned part, unsigned parts, bool enter, uint32_t* counts,
+                    uint64_t* seenWords) {
+    for (uint32_t n = 1; n <= bulkCount; ++n) {
+      const uint64_t* p = BulkWordsOf(n);
+      const uint64_t h = Hash(p);
+      const uint32_t s = SegmentOf(h);
+      if (s % parts != part) continue;
+      if (!enter) {
+        ++counts[s];
+        continue;
+      }
+      const Segment& g = segments[s];
+      uint32_t at = Home(g, PositionHash(h));
+      while (NumberAt(g, at) != 0) at = Next(g, at);
+      Put(s, at, p, PositionHash(h), n);
+      for (std::size_t w = 0; w < layout.words; ++w) seenWords[w] |= p[w];
+    }
+  }
   // Enters vector n, known to be new, packed p with hash h.
   bool Insert(const uint64_t* p, uint64_t h, uint32_t n, MemoryBudget* budget) {
     const uint32_t s = SegmentOf(h);
@@ -462,6 +503,7 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
 }
 
 void VectorStore::Clear() {
+  impl_->DropBulkWords(budget_);
   if (budget_) budget_->Give(BytesUsed());
   impl_->blocks.clear();
   impl_->slotBlocks.clear();
@@ -596,6 +638,68 @@ bool VectorStore::Widen(std::span<const uint32_t> v) {
   words_ = im.layout.words;
   ++layout_;
   ++repacks_;
+  return true;
+}
+
+bool VectorStore::BulkBegin(uint32_t count, std::span<const uint32_t> largest) {
+  Init(length_, largest);
+  Impl& im = *impl_;
+  if (count > MaxCount) return false;
+  const std::size_t per = im.inlineKeys ? std::size_t{1} << Impl::SlotShift : im.VectorsPerBlock();
+  for (std::size_t k = 0; k < count; k += per) {
+    if (!im.Reserve(static_cast<uint32_t>(k), budget_)) {
+      Clear();
+      return false;
+    }
+  }
+  im.bulkCount = count;
+  if (im.inlineKeys && count > 0) {
+    im.bulkWords = TakeWords(budget_, count, false);
+    if (!im.bulkWords) {
+      Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+void VectorStore::BulkPut(uint32_t n, std::span<const uint32_t> vector) {
+  Impl& im = *impl_;
+  im.layout.Pack(vector, im.BulkWordsOf(n));
+}
+
+// Each part of the team takes the segments of its own residue: it counts
+// their vectors, and once every segment has its final size, enters them.
+bool VectorStore::BulkFinish(unsigned threads) {
+  Impl& im = *impl_;
+  const unsigned parts = std::max(1u, std::min(threads, Impl::Segments));
+  const std::size_t words = im.layout.words;
+  std::vector<uint32_t> counts(Impl::Segments, 0);
+  std::vector<uint64_t> seen(std::size_t{parts} * words, 0);
+  RunParts(parts,
+           [&](unsigned part) { im.BulkSegments(part, parts, false, counts.data(), nullptr); });
+  bool room = true;
+  for (uint32_t s = 0; s < Impl::Segments && room; ++s) {
+    if (counts[s] == 0) continue;
+    const uint32_t size = im.SizeFor(s, counts[s]);
+    Impl::Segment& g = im.segments[s];
+    g.slots = TakeWords(budget_, im.SegmentBytes(size) / 8, true);
+    g.size = size;
+    g.count = counts[s];
+    room = g.slots && uint64_t{counts[s]} * 4 <= uint64_t{size} * 3;
+    if (!g.slots) g = Impl::Segment{};
+  }
+  if (!room) {
+    Clear();
+    return false;
+  }
+  RunParts(parts, [&](unsigned part) {
+    im.BulkSegments(part, parts, true, nullptr, seen.data() + part * words);
+  });
+  for (unsigned part = 0; part < parts; ++part)
+    for (std::size_t w = 0; w < words; ++w) im.seen[w] |= seen[part * words + w];
+  count_ = im.bulkCount;
+  im.DropBulkWords(budget_);
   return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "statespace/StateStore.h"
@@ -127,6 +129,80 @@ TEST(VectorStore, ManyVectorsOfOneAndOfSeveralWords) {
     // a slot of 12 bytes and a slot index, or a slot of 8 and the words
     const std::size_t perVector = length == 2 ? 12 + 4 : 8 + 8 * store.PackedWords();
     EXPECT_LT(store.BytesUsed(), count * (perVector * 17 / 10)) << length;
+  }
+}
+
+// A store loaded in bulk, on one thread or several, is the store of the
+// same vectors stored one by one under the same first widths: the same
+// numbers, the same table size, and it goes on storing and widening. When
+// memory runs out it is empty and has given its memory back.
+TEST(VectorStore, BulkLoadIsStoringInNumberOrder) {
+  struct Case {
+    std::size_t length;
+    uint32_t count;
+    unsigned threads;
+  };
+  for (const Case c :
+       {Case{3, 0, 2}, Case{3, 1, 1}, Case{2, 70000, 3}, Case{40, 50000, 8}, Case{40, 20000, 1}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.count));
+    auto vector = [&](uint32_t i) {
+      Vec v(c.length, 0);
+      v[0] = i % 300;
+      v[c.length - 1] = i / 300;
+      if (c.length > 2) v[1] = (i * 7) % 5;
+      return v;
+    };
+    Vec largest(c.length, 0);
+    for (uint32_t i = 0; i < c.count; ++i)
+      for (std::size_t k = 0; k < c.length; ++k) largest[k] = std::max(largest[k], vector(i)[k]);
+    MemoryBudget oneByOneBudget, bulkBudget;
+    VectorStore oneByOne, bulk;
+    oneByOne.SetBudget(&oneByOneBudget);
+    bulk.SetBudget(&bulkBudget);
+    oneByOne.Init(c.length, largest);
+    bulk.Init(c.length);
+    ASSERT_TRUE(bulk.BulkBegin(c.count, largest));
+    for (uint32_t i = 0; i < c.count; ++i) {
+      bool isNew = false;
+      ASSERT_EQ(oneByOne.Store(vector(i), isNew), i + 1);
+      bulk.BulkPut(i + 1, vector(i));
+    }
+    ASSERT_TRUE(bulk.BulkFinish(c.threads));
+    EXPECT_EQ(bulk.Count(), c.count);
+    EXPECT_EQ(bulk.BytesUsed(), oneByOne.BytesUsed());
+    EXPECT_EQ(bulkBudget.used, bulk.BytesUsed());
+    Vec out(c.length);
+    for (uint32_t i = 0; i < c.count; i += 7) {
+      ASSERT_EQ(bulk.Find(vector(i)), i + 1);
+      bulk.Load(i + 1, out);
+      ASSERT_EQ(out, vector(i));
+    }
+    // an old vector, and a new one that widens every field
+    bool isNew = false;
+    if (c.count > 0) {
+      EXPECT_EQ(bulk.Store(vector(0), isNew), 1u);
+      EXPECT_FALSE(isNew);
+    }
+    Vec beyond(c.length);
+    for (std::size_t k = 0; k < c.length; ++k) beyond[k] = 2 * largest[k] + 1;
+    EXPECT_EQ(bulk.Store(beyond, isNew), c.count + 1);
+    EXPECT_TRUE(isNew);
+    for (uint32_t i = 0; i < c.count; i += 7) ASSERT_EQ(bulk.Find(vector(i)), i + 1);
+    EXPECT_EQ(bulk.Find(beyond), c.count + 1);
+
+    for (const std::size_t limit : {std::size_t{1000}, oneByOne.BytesUsed() / 2}) {
+      MemoryBudget small;
+      small.limit = limit;
+      VectorStore tight;
+      tight.SetBudget(&small);
+      tight.Init(c.length);
+      bool loaded = tight.BulkBegin(c.count, largest);
+      for (uint32_t i = 0; loaded && i < c.count; ++i) tight.BulkPut(i + 1, vector(i));
+      loaded = loaded && tight.BulkFinish(c.threads);
+      if (loaded) continue;  // small enough to fit
+      EXPECT_EQ(tight.Count(), 0u);
+      EXPECT_EQ(small.used, 0u);
+    }
   }
 }
 

@@ -104,6 +104,21 @@ void ExpectSameGraph(const Construction& a, const Construction& b, const std::st
   EXPECT_EQ(a.store.MemoryExhausted(), b.store.MemoryExhausted());
 }
 
+// The markings of b are found under their states' numbers, also after b
+// stored a marking beyond every capacity (which widens its fields), and
+// that one gets the number it gets in a (new unless there are no places).
+void ExpectTableGoesOn(Construction& a, Construction& b) {
+  if (a.store.MemoryExhausted()) return;
+  const StateNumber states = b.store.StateCount();
+  for (StateNumber s = 1; s <= states; ++s) ASSERT_EQ(b.store.FindMarking(MarkingOf(b, s)), s);
+  std::vector<uint32_t> beyond(b.store.Capacities().begin(), b.store.Capacities().end());
+  for (uint32_t& c : beyond) c = 2 * c + 1;
+  bool newInA = false, newInB = false;
+  EXPECT_EQ(b.store.StoreMarking(beyond, newInB), a.store.StoreMarking(beyond, newInA));
+  EXPECT_EQ(newInB, newInA);
+  for (StateNumber s = 1; s <= states; ++s) ASSERT_EQ(b.store.FindMarking(MarkingOf(b, s)), s);
+}
+
 void ExpectParallelAsSequential(const CompiledNet& net, unsigned threads, const std::string& what,
                                 std::size_t storeLimit = SIZE_MAX) {
   Construction sequential(net, storeLimit), parallel(net, storeLimit);
@@ -113,6 +128,7 @@ void ExpectParallelAsSequential(const CompiledNet& net, unsigned threads, const 
   settings.threads = threads;
   ASSERT_TRUE(parallel.Parallel(settings)) << what;
   ExpectSameGraph(sequential, parallel, what + " with " + std::to_string(threads) + " threads");
+  ExpectTableGoesOn(sequential, parallel);
 }
 
 TEST(ParallelGraph, PublicNetsAsSequential) {
