@@ -99,13 +99,14 @@ class DepthFirstNumbering {
     bool whole = true;
     while (!stack_.empty()) {
       Entry& top = stack_.back();
-      if (top.next == top.count) {
+      uint32_t k = top.next;
+      while (k < top.count && Seen(top.list[k].target)) ++k;
+      if (k == top.count) {
         stack_.pop_back();
         continue;
       }
-      const uint32_t target = top.list[top.next++].target;
-      Prefetch(top);
-      if (Seen(target)) continue;
+      top.next = k + 1;
+      const uint32_t target = top.list[k].target;
       const Successor* list = explored_.ListOf(target);
       if (!list) {
         whole = false;
@@ -131,8 +132,6 @@ class DepthFirstNumbering {
     uint32_t next;
     StateNumber state;
   };
-  // How many arcs ahead the notes of the lists of targets are fetched.
-  static constexpr uint32_t Ahead = 16;
 
   StateNumber Number(uint32_t id, const Successor* list) {
     order_.Append(id, list);
@@ -143,17 +142,8 @@ class DepthFirstNumbering {
     const Successor* list = order_.List(s - 1);
     const uint32_t count = list[0].transition;
     stack_.push_back({list + 1, count, 0, s});
-    for (uint32_t k = 0; k < count && k < Ahead; ++k) {
-      if (!Seen(list[1 + k].target)) explored_.PrefetchList(list[1 + k].target);
-    }
-  }
-  // The target Ahead arcs on: where its list is noted, unless it is
-  // numbered already.
-  void Prefetch(const Entry& e) const {
-    if (e.next + Ahead < e.count) {
-      const uint32_t t = e.list[e.next + Ahead].target;
-      if (!Seen(t)) explored_.PrefetchList(t);
-    }
+    for (uint32_t k = 1; k <= count; ++k)
+      if (!Seen(list[k].target)) explored_.PrefetchList(list[k].target);
   }
 
   bool Seen(uint32_t id) const { return (seen_[id >> 6] >> (id & 63)) & 1; }
