@@ -166,7 +166,7 @@ struct ParallelExploration::Impl {
     std::atomic<uint64_t> entry;
   };
   static constexpr uint64_t Busy = ~uint64_t{0};
-  std::unique_ptr<Slot[]> table;
+  HugeArray<Slot> table;
   uint32_t tableBits = 0;
 
   std::atomic<uint32_t> nextId{0};
@@ -262,11 +262,8 @@ struct ParallelExploration::Impl {
   bool NewTable(uint32_t bits, bool rehash = false) {
     const std::size_t slots = std::size_t{1} << bits;
     if (!Take(slots * sizeof(Slot))) return false;
-    auto next = std::make_unique<Slot[]>(slots);
-    for (std::size_t i = 0; i < slots; ++i) {
-      next[i].key.store(0, std::memory_order_relaxed);
-      next[i].entry.store(0, std::memory_order_relaxed);
-    }
+    auto next = AllocateHugeArray<Slot>(slots);
+    for (std::size_t i = 0; i < slots; ++i) new (&next[i]) Slot();
     const std::size_t mask = slots - 1;
     if (table) {
       const std::size_t oldSlots = std::size_t{1} << tableBits;

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "statespace/HugePages.h"
 #include "statespace/PackedWords.h"
 #include "statespace/StateStore.h"
 #include "statespace/ThreadTeam.h"
@@ -17,7 +18,7 @@ namespace tirm {
 namespace {
 
 constexpr std::size_t BlockBytes = std::size_t{1} << 16;
-constexpr std::size_t HugePage = std::size_t{1} << 21;
+constexpr std::size_t HugePage = HugePageBytes;
 constexpr uint32_t MaxCount = 4294967294u;
 
 }  // namespace
