@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -24,18 +25,19 @@ namespace tirm {
 
 namespace {
 
-using Successor = ParallelExploration::Successor;
+using Successors = ParallelExploration::Successors;
 
 constexpr uint32_t ChunkShift = 14;  // identities per block of markings
 constexpr uint32_t ChunkIds = 1u << ChunkShift;
 constexpr uint32_t MaxChunks = 1u << (32 - ChunkShift);
 constexpr uint32_t IdBlock = 256;  // identities a thread takes at once
 constexpr uint32_t MaxIds = 4294967040u;
-constexpr uint32_t MaxWidth = 31;    // wider counts go to the sequential search
-constexpr uint32_t SmallNet = 64;    // nets that test every transition
-constexpr uint32_t WideNet = 16;     // pre-arcs per place that call for watches
-constexpr uint32_t CountBatch = 64;  // new markings a thread counts before it tells
-constexpr std::size_t ArenaBlock = std::size_t{1} << 18;  // successors per block
+constexpr uint32_t MaxTransitions = 65536;  // a list keeps a transition in 16 bits
+constexpr uint32_t MaxWidth = 31;           // wider counts go to the sequential search
+constexpr uint32_t SmallNet = 64;           // nets that test every transition
+constexpr uint32_t WideNet = 16;            // pre-arcs per place that call for watches
+constexpr uint32_t CountBatch = 64;         // new markings a thread counts before it tells
+constexpr std::size_t ArenaBlock = std::size_t{1} << 19;  // words per block
 constexpr std::size_t FirstArenaBlock = std::size_t{1} << 12;
 
 uint64_t HashWords(const uint64_t* p, std::size_t words) {
@@ -115,8 +117,8 @@ struct FieldChange {
 
 struct Task {
   uint32_t id;
-  uint32_t via;             // the transition that led here (parent != nullptr)
-  const Successor* parent;  // the parent's successor list, or nullptr
+  uint32_t via;            // the transition that led here (parent != nullptr)
+  const uint32_t* parent;  // the parent's successor list, or nullptr
 };
 
 }  // namespace
@@ -126,7 +128,7 @@ struct ParallelExploration::Impl {
     std::mutex mutex;
     std::deque<Task> stack;
     std::vector<Task> loot;  // taken from another stack
-    std::vector<HugeArray<Successor>> arena;
+    std::vector<HugeArray<uint32_t>> arena;
     std::size_t arenaUsed = 0, arenaSize = 0;
     uint32_t idNext = 0, idEnd = 0;
     std::vector<uint32_t> marking, enabled, retest, fresh;
@@ -152,9 +154,9 @@ struct ParallelExploration::Impl {
 
   // Blocks of packed markings and of successor list pointers, by identity.
   std::unique_ptr<std::atomic<uint64_t*>[]> wordChunks;
-  std::unique_ptr<std::atomic<std::atomic<const Successor*>*>[]> listChunks;
+  std::unique_ptr<std::atomic<std::atomic<const uint32_t*>*>[]> listChunks;
   std::vector<std::unique_ptr<uint64_t[]>> ownedWords;
-  std::vector<std::unique_ptr<std::atomic<const Successor*>[]>> ownedLists;
+  std::vector<std::unique_ptr<std::atomic<const uint32_t*>[]>> ownedLists;
   std::mutex chunkMutex;
 
   // A slot holds the first packed word of its marking and (upper 32 bits of
@@ -216,7 +218,7 @@ struct ParallelExploration::Impl {
     return wordChunks[id >> ChunkShift].load(std::memory_order_acquire) +
            std::size_t{id & (ChunkIds - 1)} * layout.words;
   }
-  std::atomic<const Successor*>& ListOf(uint32_t id) const {
+  std::atomic<const uint32_t*>& ListOf(uint32_t id) const {
     return listChunks[id >> ChunkShift].load(std::memory_order_acquire)[id & (ChunkIds - 1)];
   }
   bool EnsureChunk(uint32_t chunk) {
@@ -226,7 +228,7 @@ struct ParallelExploration::Impl {
     const std::size_t need = std::size_t{ChunkIds} * (8 * layout.words + sizeof(void*));
     if (!Take(need)) return false;
     auto words = std::make_unique_for_overwrite<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
-    auto lists = std::make_unique<std::atomic<const Successor*>[]>(ChunkIds);
+    auto lists = std::make_unique<std::atomic<const uint32_t*>[]>(ChunkIds);
     for (uint32_t i = 0; i < ChunkIds; ++i) lists[i].store(nullptr, std::memory_order_relaxed);
     listChunks[chunk].store(lists.get(), std::memory_order_release);
     wordChunks[chunk].store(words.get(), std::memory_order_release);
@@ -354,7 +356,7 @@ struct ParallelExploration::Impl {
   }
   // The parent's enabled transitions keep their outcome except the
   // consumers of the places the transition changed, which are tested again.
-  void EnabledAfter(Worker& w, const Successor* parent, uint32_t via) {
+  void EnabledAfter(Worker& w, Successors parent, uint32_t via) {
     w.retest.clear();
     for (uint32_t i = changeBegin[via]; i < changeBegin[via + 1]; ++i)
       for (uint32_t t : net->Consumers(changes[i].place))
@@ -363,16 +365,15 @@ struct ParallelExploration::Impl {
           w.retest.push_back(t);
         }
     std::sort(w.retest.begin(), w.retest.end(), std::greater<>());
-    const uint32_t count = parent[0].transition;
-    const Successor* list = parent + 1;
+    const uint32_t count = parent.Count();
     w.enabled.clear();
     std::size_t i = 0, j = 0;
     while (i < count || j < w.retest.size()) {
-      if (j == w.retest.size() || (i < count && list[i].transition > w.retest[j])) {
-        w.enabled.push_back(list[i++].transition);
+      if (j == w.retest.size() || (i < count && parent.Transition(i) > w.retest[j])) {
+        w.enabled.push_back(parent.Transition(i++));
         continue;
       }
-      if (i < count && list[i].transition == w.retest[j]) ++i;
+      if (i < count && parent.Transition(i) == w.retest[j]) ++i;
       const uint32_t t = w.retest[j++];
       w.mark[t] = 0;
       if (Enabled(t, w.marking.data())) w.enabled.push_back(t);
@@ -385,7 +386,7 @@ struct ParallelExploration::Impl {
       const std::vector<uint32_t>& e = w.watches.Enabled(*net, w.marking);
       w.enabled.assign(e.begin(), e.end());
     } else if (task.parent) {
-      EnabledAfter(w, task.parent, task.via);
+      EnabledAfter(w, Successors(task.parent), task.via);
     } else {
       EnabledAll(w);
     }
@@ -410,14 +411,14 @@ struct ParallelExploration::Impl {
   }
   // Room for n successors in the worker's blocks, which start small and
   // double up to ArenaBlock.
-  Successor* ArenaTake(Worker& w, std::size_t n) {
+  uint32_t* ArenaTake(Worker& w, std::size_t n) {
     if (w.arenaUsed + n > w.arenaSize) {
       w.arenaSize = std::max({std::min(2 * w.arenaSize, ArenaBlock), FirstArenaBlock, n});
-      if (!Take(w.arenaSize * sizeof(ParallelExploration::Successor))) return nullptr;
-      w.arena.push_back(AllocateHugeArray<Successor>(w.arenaSize));
+      if (!Take(w.arenaSize * sizeof(uint32_t))) return nullptr;
+      w.arena.push_back(AllocateHugeArray<uint32_t>(w.arenaSize));
       w.arenaUsed = 0;
     }
-    ParallelExploration::Successor* at = w.arena.back().get() + w.arenaUsed;
+    uint32_t* at = w.arena.back().get() + w.arenaUsed;
     w.arenaUsed += n;
     return at;
   }
@@ -453,10 +454,15 @@ struct ParallelExploration::Impl {
       if (!FindOrInsert(w, &w.words[k * words], w.hashes[k], w.targets[k], isNew)) return;
       if (isNew) w.fresh.push_back(static_cast<uint32_t>(k));
     }
-    ParallelExploration::Successor* list = ArenaTake(w, n + 1);
+    uint32_t* list = ArenaTake(w, Successors::Words(n));
     if (!list) return;
-    list[0] = {static_cast<uint32_t>(n), 0};
-    for (std::size_t k = 0; k < n; ++k) list[k + 1] = {w.enabled[k], w.targets[k]};
+    list[0] = static_cast<uint32_t>(n);
+    std::copy_n(w.targets.data(), n, list + 1);
+    auto* transitionsAt = reinterpret_cast<unsigned char*>(list + 1 + n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto t = static_cast<uint16_t>(w.enabled[k]);
+      std::memcpy(transitionsAt + 2 * k, &t, 2);
+    }
     ListOf(task.id).store(list, std::memory_order_release);
     // The shared count of pending markings never falls below the true one:
     // new markings are counted before they can be taken, finished ones
@@ -623,10 +629,11 @@ struct ParallelExploration::Impl {
     for (uint32_t p = 0; p < places; ++p) widths[p] = std::min(BitsFor(net->marking[p]) + 1, 32u);
     if (places > 0 && *std::max_element(widths.begin(), widths.end()) > MaxWidth)
       return Result::TooLarge;
+    if (transitions > MaxTransitions) return Result::TooLarge;
     Compile(widths);
     widen.assign(places, 0);
     wordChunks = std::make_unique<std::atomic<uint64_t*>[]>(MaxChunks);
-    listChunks = std::make_unique<std::atomic<std::atomic<const Successor*>*>[]>(MaxChunks);
+    listChunks = std::make_unique<std::atomic<std::atomic<const uint32_t*>*>[]>(MaxChunks);
     for (uint32_t c = 0; c < MaxChunks; ++c) {
       wordChunks[c].store(nullptr, std::memory_order_relaxed);
       listChunks[c].store(nullptr, std::memory_order_relaxed);
@@ -713,7 +720,7 @@ bool ParallelExploration::Explored(uint32_t id) const {
   return impl_->ListOf(id).load(std::memory_order_acquire) != nullptr;
 }
 
-const ParallelExploration::Successor* ParallelExploration::ListOf(uint32_t id) const {
+const uint32_t* ParallelExploration::ListOf(uint32_t id) const {
   return impl_->ListOf(id).load(std::memory_order_acquire);
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -44,10 +45,27 @@ struct ExplorationSettings {
 class ParallelExploration {
  public:
   enum class Result { Complete, Interrupted, OutOfMemory, TooLarge };
-  // A successor: the transition (dense index) and the successor's identity.
-  struct Successor {
-    uint32_t transition;
-    uint32_t target;
+  // The successors of a marking, in 32-bit words: their number, their
+  // identities, then their transitions (dense indices) in 16 bits each, in
+  // the same order. Who follows only the targets reads 4 bytes per arc.
+  class Successors {
+   public:
+    explicit Successors(const uint32_t* words) : words_(words) {}
+    // The words a list of n successors takes.
+    static std::size_t Words(std::size_t n) { return 1 + n + (n + 1) / 2; }
+    uint32_t Count() const { return words_[0]; }
+    bool Empty() const { return words_[0] == 0; }
+    const uint32_t* Targets() const { return words_ + 1; }
+    uint32_t Target(uint32_t k) const { return words_[1 + k]; }
+    uint32_t Transition(uint32_t k) const {
+      uint16_t t;
+      std::memcpy(&t, reinterpret_cast<const unsigned char*>(words_ + 1 + words_[0]) + 2 * k, 2);
+      return t;
+    }
+    const uint32_t* Data() const { return words_; }
+
+   private:
+    const uint32_t* words_;
   };
 
   ParallelExploration();
@@ -56,16 +74,17 @@ class ParallelExploration {
   ParallelExploration& operator=(const ParallelExploration&) = delete;
 
   // Explores from the firing's initial marking. TooLarge: a count would
-  // need more than 31 bits, or there are more than 2^32 - 2 markings.
+  // need more than 31 bits, there are more than 2^32 - 2 markings, or the
+  // net has more than 65536 transitions.
   Result Run(const FiringContext& firing, const ExplorationSettings& settings);
 
   // The identity of the initial marking.
   uint32_t Initial() const;
   // Whether the marking's successors are known (all are after Complete).
   bool Explored(uint32_t id) const;
-  // The successor list of a marking: a head whose transition field holds
-  // the number of successors, followed by them; nullptr while unexplored.
-  const Successor* ListOf(uint32_t id) const;
+  // The successor list of a marking (see Successors); nullptr while
+  // unexplored.
+  const uint32_t* ListOf(uint32_t id) const;
   // The marking's token counts (one per place, dense place order).
   void Unpack(uint32_t id, std::span<uint32_t> out) const;
   // Bring into the cache: where the list of a marking is noted, its packed

@@ -27,7 +27,7 @@ constexpr unsigned MaxThreads = 256;
 // watches, which makes their sequential search about as fast.
 constexpr uint32_t ManyTransitions = 64;
 constexpr uint32_t WideNet = 16;
-using Successor = ParallelExploration::Successor;
+using Successors = ParallelExploration::Successors;
 
 // The identities in the order of their StateNumbers, each with its
 // successor list, written by the numbering while the store is filled from
@@ -35,8 +35,8 @@ using Successor = ParallelExploration::Successor;
 class NumberedOrder {
  public:
   explicit NumberedOrder(uint32_t capacity) : entries_(capacity) {}
-  void Append(uint32_t id, const Successor* list) {
-    arcs_ += list[0].transition;
+  void Append(uint32_t id, const uint32_t* list) {
+    arcs_ += list[0];
     entries_[count_++] = {id, arcs_, list};
     if ((count_ & (Batch - 1)) == 0) published_.store(count_, std::memory_order_release);
   }
@@ -47,10 +47,8 @@ class NumberedOrder {
   uint32_t Count() const { return count_; }  // the numbering's own view
   // State n + 1: its identity, its list (head first) and its successors.
   uint32_t Id(uint32_t n) const { return entries_[n].id; }
-  const Successor* List(uint32_t n) const { return entries_[n].list; }
-  std::span<const Successor> Successors(uint32_t n) const {
-    return {entries_[n].list + 1, entries_[n].list[0].transition};
-  }
+  const uint32_t* List(uint32_t n) const { return entries_[n].list; }
+  Successors SuccessorsOf(uint32_t n) const { return Successors(entries_[n].list); }
   // The arcs of states 1 .. n + 1 (modulo 2^32).
   uint32_t ArcsThrough(uint32_t n) const { return entries_[n].arcsThrough; }
   // The entries published, once more than k are or the numbering ended.
@@ -72,7 +70,7 @@ class NumberedOrder {
   struct Entry {
     uint32_t id;
     uint32_t arcsThrough;
-    const Successor* list;
+    const uint32_t* list;
   };
   std::vector<Entry> entries_;
   uint32_t count_ = 0;
@@ -100,14 +98,14 @@ class DepthFirstNumbering {
     while (!stack_.empty()) {
       Entry& top = stack_.back();
       uint32_t k = top.next;
-      while (k < top.count && Seen(top.list[k].target)) ++k;
+      while (k < top.count && Seen(top.targets[k])) ++k;
       if (k == top.count) {
         stack_.pop_back();
         continue;
       }
       top.next = k + 1;
-      const uint32_t target = top.list[k].target;
-      const Successor* list = explored_.ListOf(target);
+      const uint32_t target = top.targets[k];
+      const uint32_t* list = explored_.ListOf(target);
       if (!list) {
         whole = false;
         --top.next;
@@ -127,23 +125,23 @@ class DepthFirstNumbering {
 
  private:
   struct Entry {
-    const Successor* list;
+    const uint32_t* targets;
     uint32_t count;
     uint32_t next;
     StateNumber state;
   };
 
-  StateNumber Number(uint32_t id, const Successor* list) {
+  StateNumber Number(uint32_t id, const uint32_t* list) {
     order_.Append(id, list);
     seen_[id >> 6] |= uint64_t{1} << (id & 63);
     return order_.Count();
   }
   void Push(StateNumber s) {
-    const Successor* list = order_.List(s - 1);
-    const uint32_t count = list[0].transition;
+    const uint32_t* list = order_.List(s - 1);
+    const uint32_t count = list[0];
     stack_.push_back({list + 1, count, 0, s});
     for (uint32_t k = 1; k <= count; ++k)
-      if (!Seen(list[k].target)) explored_.PrefetchList(list[k].target);
+      if (!Seen(list[k])) explored_.PrefetchList(list[k]);
   }
 
   bool Seen(uint32_t id) const { return (seen_[id >> 6] >> (id & 63)) & 1; }
@@ -197,13 +195,13 @@ void CutTargets(GraphStore& store, const NumberedOrder& order,
   StateNumber numbered = 1;
   while (!stack.empty()) {
     Entry& top = stack.back();
-    const std::span<const Successor> arcs = order.Successors(top.state - 1);
-    if (top.next == arcs.size()) {
+    const Successors arcs = order.SuccessorsOf(top.state - 1);
+    if (top.next == arcs.Count()) {
       stack.pop_back();
       continue;
     }
     const uint32_t k = top.next++;
-    const StateNumber t = number[arcs[k].target];
+    const StateNumber t = number[arcs.Target(k)];
     if (t == 0 || (t > numbered && t >= limit)) return;
     if (numbered + 1 == limit && !LookUpAgain(store)) return;
     store.SetArcTarget(store.FirstArc(top.state) + k, t);
@@ -267,8 +265,9 @@ class StoreFilling {
     }
     if (m == 0) return false;
     steps_.clear();
-    for (const Successor& next : order_.Successors(k)) {
-      const StepNumber step = firing_.SingleStep(next.transition);
+    const Successors next = order_.SuccessorsOf(k);
+    for (uint32_t j = 0; j < next.Count(); ++j) {
+      const StepNumber step = firing_.SingleStep(next.Transition(j));
       if (step == 0) {
         store_.ReportMemoryExhausted();
         return false;
@@ -304,9 +303,10 @@ void SetArcs(GraphStore& store, const NumberedOrder& order, const std::vector<St
   ArcIndex arc = store.FirstArc(first);
   for (uint32_t k = first - 1; k < last; ++k) {
     if (k + Ahead < last) __builtin_prefetch(order.List(k + Ahead));
-    for (const Successor& next : order.Successors(k)) {
-      if (stepOf) store.SetArcStep(arc, (*stepOf)[next.transition]);
-      store.SetArcTarget(arc++, number[next.target]);
+    const Successors next = order.SuccessorsOf(k);
+    for (uint32_t j = 0; j < next.Count(); ++j) {
+      if (stepOf) store.SetArcStep(arc, (*stepOf)[next.Transition(j)]);
+      store.SetArcTarget(arc++, number[next.Target(j)]);
     }
   }
 }
@@ -341,9 +341,9 @@ ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places,
     const uint32_t first = static_cast<uint32_t>(uint64_t{bound} * part / parts);
     const uint32_t last = static_cast<uint32_t>(uint64_t{bound} * (part + 1) / parts);
     for (uint32_t id = first; id < last; ++id) {
-      const Successor* list = explored.ListOf(id);
+      const uint32_t* list = explored.ListOf(id);
       if (!list) continue;
-      arcs[part] += list[0].transition;
+      arcs[part] += list[0];
       explored.Unpack(id, marking[part]);
       for (std::size_t i = 0; i < places; ++i) top[i] = std::max(top[i], marking[part][i]);
     }
@@ -449,12 +449,13 @@ class BulkLoad {
       }
       explored_.Unpack(order_.Id(k), scratch.marking);
       store_.BulkState(k + 1, scratch.marking, order_.ArcsThrough(k));
-      const std::span<const Successor> next = order_.Successors(k);
-      if (next.empty()) run.dead.push_back(k + 1);
-      for (const Successor& arc : next) {
-        if (scratch.seen[arc.transition]) continue;
-        scratch.seen[arc.transition] = 1;
-        run.firstTransitions.push_back(arc.transition);
+      const Successors next = order_.SuccessorsOf(k);
+      if (next.Empty()) run.dead.push_back(k + 1);
+      for (uint32_t j = 0; j < next.Count(); ++j) {
+        const uint32_t t = next.Transition(j);
+        if (scratch.seen[t]) continue;
+        scratch.seen[t] = 1;
+        run.firstTransitions.push_back(t);
       }
     }
     for (uint32_t t : run.firstTransitions) scratch.seen[t] = 0;
@@ -531,7 +532,7 @@ SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExplorati
   }
   out.memoryExhausted = stored < order.Count() || (stored >= 1 && !LookUpAgain(store));
   out.interrupted = !whole;
-  out.initialDead = stored >= 1 && order.Successors(0).empty();
+  out.initialDead = stored >= 1 && order.SuccessorsOf(0).Empty();
   if (out.memoryExhausted) {
     CutTargets(store, order, number, stored + 1);
     return out;
