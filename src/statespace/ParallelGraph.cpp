@@ -357,6 +357,32 @@ ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places,
   return totals;
 }
 
+// The explored markings tallied into the parts of the store's marking
+// table, on several threads.
+std::vector<uint32_t> TallyOf(const ParallelExploration& explored, const GraphStore& store,
+                              unsigned threads) {
+  const uint32_t bound = explored.IdentityBound();
+  const unsigned parts = std::max(1u, std::min(threads, bound / 16384 + 1));
+  const std::size_t places = store.PlaceCount();
+  std::vector<std::vector<uint32_t>> tally(parts,
+                                           std::vector<uint32_t>(VectorStore::BulkTallies, 0));
+  std::vector<std::vector<uint32_t>> marking(parts, std::vector<uint32_t>(places, 0));
+  std::vector<std::vector<uint64_t>> words(parts,
+                                           std::vector<uint64_t>(store.Markings().PackedWords()));
+  RunParts(parts, [&](unsigned part) {
+    const uint32_t first = static_cast<uint32_t>(uint64_t{bound} * part / parts);
+    const uint32_t last = static_cast<uint32_t>(uint64_t{bound} * (part + 1) / parts);
+    for (uint32_t id = first; id < last; ++id) {
+      if (!explored.ListOf(id)) continue;
+      explored.Unpack(id, marking[part]);
+      store.TallyBulkMarking(marking[part], tally[part], words[part].data());
+    }
+  });
+  for (unsigned part = 1; part < parts; ++part)
+    for (std::size_t s = 0; s < VectorStore::BulkTallies; ++s) tally[0][s] += tally[part][s];
+  return tally[0];
+}
+
 // The store loaded in bulk from a whole exploration: runs of states are
 // entered on several threads as soon as the numbering has passed them, and
 // the steps are numbered afterwards in the order of their first arcs, as
@@ -378,6 +404,7 @@ class BulkLoad {
     std::vector<Scratch> scratch(threads);
     for (Scratch& s : scratch) {
       s.marking.resize(store_.PlaceCount());
+      s.words.resize(store_.Markings().PackedWords());
       s.seen.assign(firing_.Compiled().TransitionCount(), 0);
     }
     RunParts(threads, [&](unsigned part) {
@@ -403,7 +430,7 @@ class BulkLoad {
       }
     }
     const uint32_t arcs = states_ == 0 ? 0 : order_.ArcsThrough(states_ - 1);
-    if (!store_.FinishBulkStates(arcs, largest, threads)) return false;
+    if (!store_.FinishBulkStates(arcs, largest)) return false;
     for (const Run& run : runs_) {
       for (StateNumber s : run.dead) store_.AddDeadState(s);
       deadCount += static_cast<uint32_t>(run.dead.size());
@@ -423,6 +450,7 @@ class BulkLoad {
   };
   struct Scratch {
     std::vector<uint32_t> marking;
+    std::vector<uint64_t> words;
     std::vector<uint8_t> seen;  // by transition, within the run
   };
 
@@ -448,7 +476,7 @@ class BulkLoad {
         __builtin_prefetch(order_.List(k + Ahead));
       }
       explored_.Unpack(order_.Id(k), scratch.marking);
-      store_.BulkState(k + 1, scratch.marking, order_.ArcsThrough(k));
+      store_.BulkState(k + 1, scratch.marking, order_.ArcsThrough(k), scratch.words.data());
       const Successors next = order_.SuccessorsOf(k);
       if (next.Empty()) run.dead.push_back(k + 1);
       for (uint32_t j = 0; j < next.Count(); ++j) {
@@ -486,7 +514,9 @@ std::unique_ptr<BulkLoad> EnterInBulk(FiringContext& firing, GraphStore& store,
   const ExploredTotals totals = TotalsOf(explored, store.PlaceCount(), threads);
   if (!store.BulkLoadFits(states, totals.arcs, totals.capacities)) return nullptr;
   auto bulk = std::make_unique<BulkLoad>(firing, store, explored, order, states);
-  if (store.BeginBulkLoad(states, totals.capacities) && bulk->EnterStates(threads)) return bulk;
+  if (store.BeginBulkLoad(states, totals.capacities) &&
+      store.SizeBulkTable(TallyOf(explored, store, threads)) && bulk->EnterStates(threads))
+    return bulk;
   InitAgain(store);
   return nullptr;
 }

@@ -243,13 +243,13 @@ bool GraphStore::BeginBulkLoad(uint32_t states, std::span<const uint32_t> capaci
   }
 }
 
-bool GraphStore::FinishBulkStates(uint32_t arcs, uint32_t largestStep, unsigned threads) {
+bool GraphStore::FinishBulkStates(uint32_t arcs, uint32_t largestStep) {
   try {
-    if (!markings_.BulkFinish(threads) || !arcs_.Resize(arcs, largestStep, blocks_->budget))
-      return false;
+    if (!arcs_.Resize(arcs, largestStep, blocks_->budget)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
+  markings_.BulkFinish();
   stateCount_ = markings_.Count();
   arcCount_ = arcs;
   return true;

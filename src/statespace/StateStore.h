@@ -104,16 +104,23 @@ class VectorStore {
   // One entry of vector n without unpacking the rest.
   uint32_t Entry(uint32_t n, std::size_t index) const;
 
-  // Bulk loading of vectors known in full. BulkBegin empties the store and
-  // makes room for count vectors, laid out for entries up to largest (one
-  // per entry); BulkPut enters vector n (1 .. count; calls for different n
-  // may run on several threads); BulkFinish builds the table on up to the
-  // given threads, after which the store is as if the vectors had been
-  // stored in the order of their numbers. False when memory ran out: the
-  // store is empty then.
+  // Bulk loading of vectors known in full, on several threads. BulkBegin
+  // empties the store and makes room for count vectors, laid out for entries
+  // up to largest (one per entry). BulkTally counts a vector into the tally
+  // (BulkTallies entries) of the part of the table it belongs to, and
+  // BulkTable makes each part the size that storing the tallied vectors one
+  // by one would give it. BulkPut enters vector n (1 .. count, each once),
+  // and BulkFinish ends the load: the store is then as if the vectors had
+  // been stored in the order of their numbers. BulkTally and BulkPut may run
+  // on several threads, each with a scratch of PackedWords() words. False
+  // when memory ran out: the store is empty then.
+  static constexpr std::size_t BulkTallies = 8;
   bool BulkBegin(uint32_t count, std::span<const uint32_t> largest);
-  void BulkPut(uint32_t n, std::span<const uint32_t> vector);
-  bool BulkFinish(unsigned threads);
+  void BulkTally(std::span<const uint32_t> vector, std::span<uint32_t> tally,
+                 uint64_t* scratch) const;
+  bool BulkTable(std::span<const uint32_t> tally);
+  void BulkPut(uint32_t n, std::span<const uint32_t> vector, uint64_t* scratch);
+  void BulkFinish();
 
   uint32_t Count() const { return count_; }
   std::size_t Length() const { return length_; }
@@ -224,21 +231,29 @@ class GraphStore {
   // --- bulk loading of a graph known in full (without time): the store
   // ends as if its states had been added one after the other. After
   // InitGraphStore, BeginBulkLoad makes room for the states (capacities:
-  // the largest count of each place); BulkState enters state s with its
-  // marking and the number of arcs of states 1 .. s; FinishBulkStates builds
-  // the marking table and makes room for the arcs, whose steps and targets
-  // SetArcStep and SetArcTarget then give. Calls for different states or
-  // arcs may run on several threads. False when memory ran out: nothing is
-  // reported, and the store must be initialised again.
+  // the largest count of each place); every marking is tallied
+  // (TallyBulkMarking, see VectorStore::BulkTally) and SizeBulkTable makes
+  // the marking table; BulkState enters state s with its marking and the
+  // number of arcs of states 1 .. s; FinishBulkStates makes room for the
+  // arcs, whose steps and targets SetArcStep and SetArcTarget then give.
+  // Calls for different states or arcs may run on several threads, each
+  // with a scratch of Markings().PackedWords() words. False when memory ran
+  // out: nothing is reported, and the store must be initialised again.
   // BulkLoadFits: whether such a graph stays so far below the memory limit
   // that adding its states one by one would not run out of memory either.
   bool BulkLoadFits(uint32_t states, uint64_t arcs, std::span<const uint32_t> capacities) const;
   bool BeginBulkLoad(uint32_t states, std::span<const uint32_t> capacities);
-  void BulkState(StateNumber s, std::span<const uint32_t> marking, uint32_t arcsThrough) {
-    markings_.BulkPut(s, marking);
+  void TallyBulkMarking(std::span<const uint32_t> marking, std::span<uint32_t> tally,
+                        uint64_t* scratch) const {
+    markings_.BulkTally(marking, tally, scratch);
+  }
+  bool SizeBulkTable(std::span<const uint32_t> tally) { return markings_.BulkTable(tally); }
+  void BulkState(StateNumber s, std::span<const uint32_t> marking, uint32_t arcsThrough,
+                 uint64_t* scratch) {
+    markings_.BulkPut(s, marking, scratch);
     arcsBefore_[s] = arcsThrough;
   }
-  bool FinishBulkStates(uint32_t arcs, uint32_t largestStep, unsigned threads);
+  bool FinishBulkStates(uint32_t arcs, uint32_t largestStep);
   void SetArcStep(ArcIndex i, uint32_t step) { arcs_.SetStep(i - 1, step); }
 
   // --- counters and results

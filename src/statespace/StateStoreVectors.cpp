@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "statespace/HugePages.h"
 #include "statespace/PackedWords.h"
 #include "statespace/StateStore.h"
-#include "statespace/ThreadTeam.h"
 
 namespace tirm {
 
@@ -248,8 +248,7 @@ struct VectorStore::Impl {
 
   PackLayout layout;
   std::size_t blockShift = 0;  // vectors per block = 1 << blockShift
-  Words bulkWords;             // the inline vectors while a bulk load lasts
-  uint32_t bulkCount = 0;
+  uint32_t bulkCount = 0;      // the vectors of a bulk load
   std::vector<Words> blocks;
   std::vector<Words> slotBlocks;  // (segment << IndexBits) | slot of vector n, inline form
   std::vector<Segment> segments = std::vector<Segment>(Segments);
@@ -445,34 +444,27 @@ struct VectorStore::Impl {
       g.size = static_cast<uint32_t>(std::min<uint64_t>(MaxSlots, NextSize(g)));
     return g.size;
   }
-  const uint64_t* BulkWordsOf(uint32_t n) const {
-    return inlineKeys ? bulkWords.get() + (n - 1) : At(n);
-  }
-  uint64_t* BulkWordsOf(uint32_t n) { return inlineKeys ? bulkWords.get() + (n - 1) : At(n); }
-  void DropBulkWords(MemoryBudget* budget) {
-    if (budget && bulkWords) budget->Give(std::size_t{bulkCount} * 8);
-    bulkWords.reset();
-    bulkCount = 0;
-  }
-  // Segment of each bulk vector, counted (count) or entered (enter) by the
-  // part of a team that the segment falls to; enter also ORs the words
-  // into seen.
-  void BulkSegments(unsigned part, unsigned parts, bool enter, uint32_t* counts,
-                    uint64_t* seenWords) {
-    for (uint32_t n = 1; n <= bulkCount; ++n) {
-      const uint64_t* p = BulkWordsOf(n);
-      const uint64_t h = Hash(p);
-      const uint32_t s = SegmentOf(h);
-      if (s % parts != part) continue;
-      if (!enter) {
-        ++counts[s];
+  // Enters vector n, packed p with hash h, while other threads may enter
+  // others: the first empty slot from its home on is taken by setting its
+  // number, and then filled.
+  void PutAtOnce(const uint64_t* p, uint64_t h, uint32_t n) {
+    const uint32_t s = SegmentOf(h);
+    Segment& g = segments[s];
+    for (uint32_t i = Home(g, PositionHash(h));; i = Next(g, i)) {
+      unsigned char* slot = Slot(g, i);
+      std::atomic_ref<uint32_t> number(*reinterpret_cast<uint32_t*>(slot + (inlineKeys ? 8 : 0)));
+      uint32_t empty = 0;
+      if (number.load(std::memory_order_relaxed) != 0 ||
+          !number.compare_exchange_strong(empty, n, std::memory_order_relaxed))
         continue;
+      if (inlineKeys) {
+        std::memcpy(slot, p, 8);
+        SlotOf(n) = (s << IndexBits) | i;
+      } else {
+        const uint32_t position = PositionHash(h);
+        std::memcpy(slot + 4, &position, 4);
       }
-      const Segment& g = segments[s];
-      uint32_t at = Home(g, PositionHash(h));
-      while (NumberAt(g, at) != 0) at = Next(g, at);
-      Put(s, at, p, PositionHash(h), n);
-      for (std::size_t w = 0; w < layout.words; ++w) seenWords[w] |= p[w];
+      return;
     }
   }
   // Enters vector n, known to be new, packed p with hash h.
@@ -504,7 +496,6 @@ void VectorStore::Init(std::size_t length, std::span<const uint32_t> widthHint) 
 }
 
 void VectorStore::Clear() {
-  impl_->DropBulkWords(budget_);
   if (budget_) budget_->Give(BytesUsed());
   impl_->blocks.clear();
   impl_->slotBlocks.clear();
@@ -654,54 +645,46 @@ bool VectorStore::BulkBegin(uint32_t count, std::span<const uint32_t> largest) {
     }
   }
   im.bulkCount = count;
-  if (im.inlineKeys && count > 0) {
-    im.bulkWords = TakeWords(budget_, count, false);
-    if (!im.bulkWords) {
+  // each field's largest entry has the highest bit that any entry has
+  if (length_ > 0) im.layout.Pack(largest, im.seen.data());
+  return true;
+}
+
+void VectorStore::BulkTally(std::span<const uint32_t> vector, std::span<uint32_t> tally,
+                            uint64_t* scratch) const {
+  static_assert(BulkTallies == Impl::Segments);
+  const Impl& im = *impl_;
+  im.layout.Pack(vector, scratch);
+  ++tally[Impl::SegmentOf(im.Hash(scratch))];
+}
+
+bool VectorStore::BulkTable(std::span<const uint32_t> tally) {
+  Impl& im = *impl_;
+  for (uint32_t s = 0; s < Impl::Segments; ++s) {
+    if (tally[s] == 0) continue;
+    const uint32_t size = im.SizeFor(s, tally[s]);
+    Impl::Segment& g = im.segments[s];
+    if (uint64_t{tally[s]} * 4 > uint64_t{size} * 3 ||
+        !(g.slots = TakeWords(budget_, im.SegmentBytes(size) / 8, true))) {
       Clear();
       return false;
     }
-  }
-  return true;
-}
-
-void VectorStore::BulkPut(uint32_t n, std::span<const uint32_t> vector) {
-  Impl& im = *impl_;
-  im.layout.Pack(vector, im.BulkWordsOf(n));
-}
-
-// Each part of the team takes the segments of its own residue: it counts
-// their vectors, and once every segment has its final size, enters them.
-bool VectorStore::BulkFinish(unsigned threads) {
-  Impl& im = *impl_;
-  const unsigned parts = std::max(1u, std::min(threads, Impl::Segments));
-  const std::size_t words = im.layout.words;
-  std::vector<uint32_t> counts(Impl::Segments, 0);
-  std::vector<uint64_t> seen(std::size_t{parts} * words, 0);
-  RunParts(parts,
-           [&](unsigned part) { im.BulkSegments(part, parts, false, counts.data(), nullptr); });
-  bool room = true;
-  for (uint32_t s = 0; s < Impl::Segments && room; ++s) {
-    if (counts[s] == 0) continue;
-    const uint32_t size = im.SizeFor(s, counts[s]);
-    Impl::Segment& g = im.segments[s];
-    g.slots = TakeWords(budget_, im.SegmentBytes(size) / 8, true);
     g.size = size;
-    g.count = counts[s];
-    room = g.slots && uint64_t{counts[s]} * 4 <= uint64_t{size} * 3;
-    if (!g.slots) g = Impl::Segment{};
+    g.count = tally[s];
   }
-  if (!room) {
-    Clear();
-    return false;
-  }
-  RunParts(parts, [&](unsigned part) {
-    im.BulkSegments(part, parts, true, nullptr, seen.data() + part * words);
-  });
-  for (unsigned part = 0; part < parts; ++part)
-    for (std::size_t w = 0; w < words; ++w) im.seen[w] |= seen[part * words + w];
-  count_ = im.bulkCount;
-  im.DropBulkWords(budget_);
   return true;
+}
+
+void VectorStore::BulkPut(uint32_t n, std::span<const uint32_t> vector, uint64_t* scratch) {
+  Impl& im = *impl_;
+  uint64_t* words = im.inlineKeys ? scratch : im.At(n);
+  im.layout.Pack(vector, words);
+  im.PutAtOnce(words, im.Hash(words), n);
+}
+
+void VectorStore::BulkFinish() {
+  count_ = impl_->bulkCount;
+  impl_->bulkCount = 0;
 }
 
 uint32_t VectorStore::Find(std::span<const uint32_t> vector) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "statespace/StateStore.h"
+#include "statespace/ThreadTeam.h"
 
 namespace tirm {
 namespace {
@@ -132,6 +133,24 @@ TEST(VectorStore, ManyVectorsOfOneAndOfSeveralWords) {
   }
 }
 
+// Loads vectors 1 .. count in bulk, entered by the given threads.
+template <typename Vector>
+bool BulkLoad(VectorStore& store, uint32_t count, const Vec& largest, Vector vector,
+              unsigned threads) {
+  if (!store.BulkBegin(count, largest)) return false;
+  std::vector<uint32_t> tally(VectorStore::BulkTallies, 0);
+  std::vector<uint64_t> scratch(store.PackedWords());
+  for (uint32_t i = 0; i < count; ++i) store.BulkTally(vector(i), tally, scratch.data());
+  if (!store.BulkTable(tally)) return false;
+  std::vector<std::vector<uint64_t>> words(threads, scratch);
+  RunParts(threads, [&](unsigned part) {
+    for (uint32_t i = part; i < count; i += threads)
+      store.BulkPut(i + 1, vector(i), words[part].data());
+  });
+  store.BulkFinish();
+  return true;
+}
+
 // A store loaded in bulk, on one thread or several, is the store of the
 // same vectors stored one by one under the same first widths: the same
 // numbers, the same table size, and it goes on storing and widening. When
@@ -160,14 +179,12 @@ TEST(VectorStore, BulkLoadIsStoringInNumberOrder) {
     oneByOne.SetBudget(&oneByOneBudget);
     bulk.SetBudget(&bulkBudget);
     oneByOne.Init(c.length, largest);
-    bulk.Init(c.length);
-    ASSERT_TRUE(bulk.BulkBegin(c.count, largest));
     for (uint32_t i = 0; i < c.count; ++i) {
       bool isNew = false;
       ASSERT_EQ(oneByOne.Store(vector(i), isNew), i + 1);
-      bulk.BulkPut(i + 1, vector(i));
     }
-    ASSERT_TRUE(bulk.BulkFinish(c.threads));
+    bulk.Init(c.length);
+    ASSERT_TRUE(BulkLoad(bulk, c.count, largest, vector, c.threads));
     EXPECT_EQ(bulk.Count(), c.count);
     EXPECT_EQ(bulk.BytesUsed(), oneByOne.BytesUsed());
     EXPECT_EQ(bulkBudget.used, bulk.BytesUsed());
@@ -196,10 +213,7 @@ TEST(VectorStore, BulkLoadIsStoringInNumberOrder) {
       VectorStore tight;
       tight.SetBudget(&small);
       tight.Init(c.length);
-      bool loaded = tight.BulkBegin(c.count, largest);
-      for (uint32_t i = 0; loaded && i < c.count; ++i) tight.BulkPut(i + 1, vector(i));
-      loaded = loaded && tight.BulkFinish(c.threads);
-      if (loaded) continue;  // small enough to fit
+      if (BulkLoad(tight, c.count, largest, vector, c.threads)) continue;  // small enough
       EXPECT_EQ(tight.Count(), 0u);
       EXPECT_EQ(small.used, 0u);
     }
