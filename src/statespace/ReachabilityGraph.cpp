@@ -174,7 +174,7 @@ SearchSettings::Poll PollInterrupt(Session& session, ComputedGraph& graph) {
 
 // Graphs of at most this many states are built by the sequential search
 // alone, even where the parallel construction would suit.
-constexpr uint32_t SequentialStates = 65536;
+constexpr uint32_t SequentialStates = 16384;
 
 // A net that the parallel construction suits is searched sequentially up to
 // SequentialStates first: a small graph is then done, and a larger one is
