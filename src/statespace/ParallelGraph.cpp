@@ -22,10 +22,12 @@ namespace tirm {
 namespace {
 
 constexpr unsigned MaxThreads = 256;
-// Nets of more transitions than this are explored in parallel; those of at
-// least WideNet pre-arcs per place follow their enabled transitions by
-// watches, which makes their sequential search about as fast.
+// Nets of more transitions than this are explored in parallel, with at
+// least FewestThreads threads; those of at least WideNet pre-arcs per place
+// follow their enabled transitions by watches, which makes their sequential
+// search about as fast.
 constexpr uint32_t ManyTransitions = 64;
+constexpr unsigned FewestThreads = 3;
 constexpr uint32_t WideNet = 16;
 using Successors = ParallelExploration::Successors;
 
@@ -604,9 +606,9 @@ bool ParallelGraphApplies(const FiringContext& firing, const SearchSettings& set
          !settings.findSymmetric && !coveringTestNeeded;
 }
 
-bool ParallelGraphPays(const FiringContext& firing) {
+bool ParallelGraphPays(const FiringContext& firing, unsigned threads) {
   const CompiledNet& net = firing.Compiled();
-  return net.TransitionCount() > ManyTransitions &&
+  return threads >= FewestThreads && net.TransitionCount() > ManyTransitions &&
          net.preArcs.size() < std::size_t{WideNet} * net.PlaceCount();
 }
 

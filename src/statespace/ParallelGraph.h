@@ -2,9 +2,12 @@
 // The reachability graph of a plain net built with several threads. The
 // markings are explored in parallel (ParallelExploration.h); then one
 // depth-first pass over the stored successors numbers the states, the steps
-// and the arcs exactly as the sequential search (GraphSearch.h) does, and
-// fills the graph store in the same order. The graph, its numbers, its arc
-// order and every report are therefore those of the sequential search.
+// and the arcs exactly as the sequential search (GraphSearch.h) does. Behind
+// it the other threads load the graph store in bulk; where memory is short,
+// one thread fills it state after state with the sequential search's calls,
+// so that memory runs out where the search's does. The graph, its numbers,
+// its arc order and every report are therefore those of the sequential
+// search.
 
 #include <optional>
 
@@ -26,11 +29,12 @@ unsigned GraphThreads();
 bool ParallelGraphApplies(const FiringContext& firing, const SearchSettings& settings,
                           bool coveringTestNeeded);
 
-// Whether the parallel construction is worth its threads for the net: a
-// net of many transitions, whose markings cost more to compute than to
-// store. (The store is filled by one thread; on a small net that costs as
-// much as the whole sequential search.)
-bool ParallelGraphPays(const FiringContext& firing);
+// Whether the parallel construction is worth the given threads for the
+// net: at least three (the numbering takes one, and two explore no faster
+// than the sequential search builds the whole graph), and a net of
+// many transitions that are not followed by watches, whose markings cost
+// more to compute than to number and store.
+bool ParallelGraphPays(const FiringContext& firing, unsigned threads);
 
 struct ParallelSettings {
   unsigned threads = 2;

@@ -228,7 +228,7 @@ SearchOutcome Search(Session& session, FiringContext& firing, ComputedGraph& gra
   FiringSource source(firing);
   const unsigned threads = GraphThreads();
   const bool parallel =
-      threads > 1 && ParallelGraphPays(firing) &&
+      ParallelGraphPays(firing, threads) &&
       ParallelGraphApplies(firing, settings, unboundednessTest && source.AnyIncreasablePlace());
   if (parallel) {
     if (std::optional<SearchOutcome> outcome =
