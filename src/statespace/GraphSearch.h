@@ -2,11 +2,14 @@
 // The depth-first search that fills the graph store, over any source of
 // steps (the firing context, or a small rule in the tests).
 //
-// The stack holds, per state whose successors are being explored, its
-// StateNumber and a cursor into its arcs: the arcs from the cursor on are its
-// remaining steps, so nothing is copied per state. Each stored state costs
-// one store of its marking and one step computation, each arc one firing and
-// one lookup: the search is linear in states plus arcs at any depth.
+// The stack holds, per state whose successors are being explored, only a
+// cursor into its arcs: the arcs from the cursor on are its remaining steps,
+// and the arc before the cursor leads to the state of the next position, so
+// the states on the stack follow from the arc targets (the first one is the
+// initial state) and nothing else is kept per position. Each stored state
+// costs one store of its marking and one step computation, each arc one
+// firing and one lookup: the search is linear in states plus arcs at any
+// depth.
 
 #include <algorithm>
 #include <cstdint>
@@ -156,15 +159,16 @@ class GraphSearch {
   // the covering state.
   template <typename Visit>
   void ForEachOnPath(Visit visit) const {
-    for (const Entry& e : stack_) visit(e.state, e.next - 1);
+    for (std::size_t pos = 0; pos < stack_.size(); ++pos) visit(StateAt(pos), stack_[pos] - 1);
   }
 
  private:
-  struct Entry {
-    StateNumber state;
-    ArcIndex next;  // the next arc to follow
-    ArcIndex end;   // one past its last arc
-  };
+  // The state at stack position pos: the target of the arc last followed
+  // from the position below.
+  StateNumber StateAt(std::size_t pos) const {
+    return pos == 0 ? initial_ : store_.ArcOf(stack_[pos - 1] - 1).target;
+  }
+  ArcIndex EndOfArcs(StateNumber s) const { return store_.FirstArc(s) + store_.ArcCountOf(s); }
 
   bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
     current_.assign(marking.begin(), marking.end());
@@ -184,6 +188,7 @@ class GraphSearch {
       AddDead(s);
       return false;
     }
+    initial_ = s;
     Push(s);
     return true;
   }
@@ -198,13 +203,13 @@ class GraphSearch {
         if (poll != SearchSettings::Poll::None) out_.interrupted = true;
         if (poll == SearchSettings::Poll::Stop) return;
       }
-      Entry& top = stack_.back();
-      if (top.next == top.end) {
+      ArcIndex& next = stack_.back();
+      if (next == topEnd_) {
         Pop();
         continue;
       }
-      const ArcIndex arc = top.next++;
-      if (!FollowArc(top.state, arc, top.end)) return;
+      const ArcIndex arc = next++;
+      if (!FollowArc(topState_, arc, topEnd_)) return;
     }
   }
 
@@ -304,9 +309,8 @@ class GraphSearch {
                     source_.StepsAfter(p, 1u, next_, nextClocks_, steps_, delay);
                   }) {
       if (source_.StepsFollowParent()) {
-        const Entry& top = stack_.back();
         parentSteps_.clear();
-        for (ArcIndex a = store_.FirstArc(top.state); a < top.end; ++a)
+        for (ArcIndex a = store_.FirstArc(topState_); a < topEnd_; ++a)
           parentSteps_.push_back(store_.ArcOf(a).step);
         return source_.StepsAfter(parentSteps_, store_.ArcOf(arc).step, next_, nextClocks_, steps_,
                                   delay);
@@ -375,7 +379,7 @@ class GraphSearch {
   // covering proves unboundedness (the search then ends).
   enum class Covering { None, Rejected, Proof };
   Covering CoveringAt(StateNumber s, std::size_t pos) {
-    const StateNumber a = stack_[pos].state;
+    const StateNumber a = StateAt(pos);
     if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) return Covering::None;
     if (!source_.AcceptCovering(greater_)) return Covering::Rejected;
     out_.unboundedFound = true;
@@ -418,82 +422,60 @@ class GraphSearch {
 
   // The state whose marking current_ holds (packed: its packed form under
   // the present layout, or nullptr) becomes the top of the stack; without
-  // time its packed marking goes along, for the way back.
+  // time its packed marking is kept while it is the top.
   void Push(StateNumber s, const uint64_t* packed = nullptr) {
-    const ArcIndex first = store_.FirstArc(s);
-    stack_.push_back({s, first, first + store_.ArcCountOf(s)});
+    stack_.push_back(store_.FirstArc(s));
+    topState_ = s;
+    topEnd_ = EndOfArcs(s);
     if (coveringTest_) totals_.Push(Total(current_));
     if (coveringTest_ && !fixedPlaces_.empty()) PushProjection(current_);
     KeepPacked(packed);
     currentValid_ = true;
-    PrepareFirst(stack_.back());
+    PrepareFirst();
   }
 
-  // Back to the parent, with its marking restored.
+  // Back to the parent. Without time its packed marking is read from the
+  // store when it is first needed, and unpacked only when a step must be
+  // fired: a parent whose arcs are all followed costs no look-up.
   void Pop() {
     stack_.pop_back();
     if (coveringTest_) totals_.Pop();
     if (coveringTest_ && !fixedPlaces_.empty()) PopProjection();
     currentValid_ = false;
     aheadState_ = 0;
+    topLayout_ = NoLayout;
     if (stack_.empty()) return;
-    const Entry& top = stack_.back();
-    if (!RestorePacked()) {
-      store_.LoadState(top.state, current_, currentClocks_);
+    topState_ = StateAt(stack_.size() - 1);
+    topEnd_ = EndOfArcs(topState_);
+    if (settings_.timed) {
+      store_.LoadState(topState_, current_, currentClocks_);
       currentValid_ = true;
     }
-    PrepareFirst(top);
+    PrepareFirst();
   }
 
-  // current_ holds the top state's marking; after a return to it with its
-  // packed marking at hand it is unpacked only when a step must be fired.
+  // current_ holds the top state's marking.
   void EnsureCurrent() {
     if (currentValid_) return;
     if (const uint64_t* top = TopPacked())
       store_.Markings().Unpack(top, current_);
     else
-      store_.LoadState(stack_.back().state, current_, currentClocks_);
+      store_.LoadState(topState_, current_, currentClocks_);
     currentValid_ = true;
   }
 
-  // stackWords_ holds the packed markings of the stack positions from
-  // packedFrom_ on, in layout packedLayout_; a widened field (a new layout)
-  // drops them, and the positions below read theirs again on the way back.
+  // topWords_ holds the packed marking of the top state under layout
+  // topLayout_ (NoLayout: none).
   void KeepPacked(const uint64_t* packed) {
-    const VectorStore& markings = store_.Markings();
+    topLayout_ = NoLayout;
     if (settings_.timed) return;
-    const std::size_t words = markings.PackedWords();
-    if (packedLayout_ != markings.Layout()) {
-      packedLayout_ = markings.Layout();
-      stackWords_.clear();
-      packedFrom_ = stack_.size() - 1;
-    }
-    const std::size_t at = (stack_.size() - 1 - packedFrom_) * words;
-    stackWords_.resize(at + words);
-    if (packed) {
-      std::copy_n(packed, words, stackWords_.data() + at);
-    } else if (!markings.Pack(current_, stackWords_.data() + at)) {
-      stackWords_.clear();
-      packedFrom_ = stack_.size();
-    }
-  }
-  // After a return the top's packed marking is the last one kept, or, when
-  // a widened field dropped those of the lower positions, it is read from
-  // the store under the present layout and kept from there on.
-  bool RestorePacked() {
-    if (settings_.timed) return false;
     const VectorStore& markings = store_.Markings();
-    const std::size_t top = stack_.size() - 1;
-    const std::size_t words = markings.PackedWords();
-    if (top < packedFrom_ || packedLayout_ != markings.Layout()) {
-      packedLayout_ = markings.Layout();
-      packedFrom_ = top;
-      stackWords_.resize(words);
-      markings.LoadPacked(store_.MarkingOf(stack_[top].state), stackWords_.data());
-      return true;
-    }
-    stackWords_.resize((top + 1 - packedFrom_) * words);
-    return true;
+    topWords_.resize(markings.PackedWords());
+    if (packed)
+      std::copy_n(packed, topWords_.size(), topWords_.data());
+    else if (!markings.Pack(current_, topWords_.data()))
+      return;
+    topLayout_ = markings.Layout();
   }
 
   // The successors over the next Window arcs of the top state are fired and
@@ -501,12 +483,13 @@ class GraphSearch {
   // table slots are in the cache when they are looked up, nothing is fired
   // or packed twice, and little is prepared in vain when a new state is
   // pushed.
-  void PrepareFirst(const Entry& e) {
+  void PrepareFirst() {
     aheadState_ = 0;
     if (settings_.timed) return;
-    aheadState_ = e.state;
+    aheadState_ = topState_;
     for (std::size_t k = 0; k < Window; ++k) aheadArc_[k] = 0;
-    for (ArcIndex a = e.next; a < e.end && a < e.next + Window; ++a) Prepare(a);
+    const ArcIndex next = stack_.back();
+    for (ArcIndex a = next; a < topEnd_ && a < next + Window; ++a) Prepare(a);
   }
   void Prepare(ArcIndex a) {
     const std::size_t k = a % Window;
@@ -557,15 +540,17 @@ class GraphSearch {
     return f.packed;
   }
 
-  // The packed marking of the top state, or nullptr.
-  const uint64_t* TopPacked() const {
+  // The packed marking of the top state under the present layout (read
+  // from the store after a return or a widened field), nullptr with time.
+  const uint64_t* TopPacked() {
+    if (settings_.timed || stack_.empty()) return nullptr;
     const VectorStore& markings = store_.Markings();
-    const std::size_t words = markings.PackedWords();
-    if (settings_.timed || stack_.empty() || packedLayout_ != markings.Layout() ||
-        stack_.size() - 1 < packedFrom_ ||
-        stackWords_.size() != (stack_.size() - packedFrom_) * words)
-      return nullptr;
-    return stackWords_.data() + stackWords_.size() - words;
+    if (topLayout_ != markings.Layout()) {
+      topWords_.resize(markings.PackedWords());
+      markings.LoadPacked(store_.MarkingOf(topState_), topWords_.data());
+      topLayout_ = markings.Layout();
+    }
+    return topWords_.data();
   }
 
   // Where the successor over arc lies among the prepared ones, or NoAhead.
@@ -595,12 +580,17 @@ class GraphSearch {
   GraphStore& store_;
   const SearchSettings& settings_;
   SearchOutcome out_;
-  std::vector<Entry> stack_;
+  // Per stack position the next arc to follow; the top state, one past its
+  // last arc, and its packed marking.
+  std::vector<ArcIndex> stack_;
+  StateNumber initial_ = 0;
+  StateNumber topState_ = 0;
+  ArcIndex topEnd_ = 0;
+  static constexpr uint32_t NoLayout = UINT32_MAX;
+  std::vector<uint64_t> topWords_;
+  uint32_t topLayout_ = NoLayout;
   StackTotals totals_;
   std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
-  std::vector<uint64_t> stackWords_;
-  std::size_t packedFrom_ = 0;
-  uint32_t packedLayout_ = UINT32_MAX;
   // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:
   // none), fired and packed under layout aheadLayout_[k]; arc a goes to
   // a % Window, its packed words at k times the words of that layout.
