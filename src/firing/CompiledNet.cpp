@@ -175,6 +175,7 @@ CompiledNet CompileNet(const Net& net, bool coloured) {
     transitionIndex[t->number] = static_cast<uint32_t>(c.transitionNumbers.size());
     c.transitionNumbers.push_back(t->number);
   }
+  c.transitionLabels.reserve(c.transitionNumbers.size());
   for (const Node* t : net.Transitions()) {
     AddArcs(t->preArcs, placeIndex, c.pre, c.preArcs);
     AddArcs(t->postArcs, placeIndex, c.post, c.postArcs);

@@ -143,7 +143,7 @@ StepNumber StepStore::StoreStep(std::span<const uint32_t> transitions) noexcept 
 std::vector<uint32_t> StepStore::StepTransitionNumbers(StepNumber n) const {
   std::vector<uint32_t> numbers;
   for (uint32_t t : StepTransitions(n))
-    numbers.push_back(t < labels_.size() ? labels_[t].number : t);
+    numbers.push_back(t < Labels().size() ? Labels()[t].number : t);
   return numbers;
 }
 
@@ -158,8 +158,8 @@ std::string StepStore::StepText(bool nodeNames, bool colourNames, StepNumber n,
                                 bool coloured) const {
   std::vector<TransitionLabel> entries;
   for (uint32_t t : StepTransitions(n)) {
-    if (t < labels_.size()) {
-      entries.push_back(labels_[t]);
+    if (t < Labels().size()) {
+      entries.push_back(Labels()[t]);
     } else {
       entries.emplace_back();
       entries.back().number = t;

@@ -40,10 +40,12 @@ class StepStore {
  public:
   StepStore();
 
-  // The labels of the transitions by dense index (set when firing is
-  // prepared); the writers use them.
-  void SetLabels(std::vector<TransitionLabel> labels) { labels_ = std::move(labels); }
-  const std::vector<TransitionLabel>& Labels() const { return labels_; }
+  // The labels of the transitions by dense index, held by the compiled net
+  // (set when firing is prepared; they must outlive the store); the writers
+  // use them. Without them a transition is written by its index.
+  void SetLabels(const std::vector<TransitionLabel>& labels) { labels_ = &labels; }
+  void SetLabels(std::vector<TransitionLabel>&&) = delete;
+  const std::vector<TransitionLabel>& Labels() const { return labels_ ? *labels_ : noLabels_; }
   // Coloured tokens: steps are written by coloured transition and colour.
   void SetColoured(bool on) { coloured_ = on; }
 
@@ -94,7 +96,8 @@ class StepStore {
   uint32_t SlotOf(std::span<const uint32_t> transitions, uint64_t hash) const;
   void GrowTable();
 
-  std::vector<TransitionLabel> labels_;
+  const std::vector<TransitionLabel>* labels_ = nullptr;
+  static inline const std::vector<TransitionLabel> noLabels_;
   std::vector<uint32_t> words_;   // the transitions of all steps, step after step
   std::vector<uint32_t> starts_;  // step n occupies words_[starts_[n-1] .. starts_[n])
   std::vector<uint64_t> hashes_;  // per step

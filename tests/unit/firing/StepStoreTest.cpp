@@ -62,7 +62,8 @@ std::vector<TransitionLabel> Labels(std::vector<std::pair<uint32_t, std::string>
 
 TEST(StepStore, WrittenStepWithNamesAndBreaks) {
   StepStore store;
-  store.SetLabels(Labels({{7, "go"}, {12, ""}, {300, "stop"}}));
+  const auto labels = Labels({{7, "go"}, {12, ""}, {300, "stop"}});
+  store.SetLabels(labels);
   const StepNumber n = store.StoreStep(Ts{0, 1, 2});
   EXPECT_EQ(store.StepText(false, false, n, 4, 4, 80, false), "   1:   7,  12, 300,");
   EXPECT_EQ(store.StepText(true, false, n, 4, 4, 80, false), "   1:   7.go,  12, 300.stop,");
@@ -85,7 +86,8 @@ TEST(StepStore, ColouredStepsByColouredTransitionAndColour) {
 
 TEST(StepStore, TransitionsByNumber) {
   StepStore store;
-  store.SetLabels(Labels({{7, ""}, {12, ""}, {300, ""}}));
+  const auto labels = Labels({{7, ""}, {12, ""}, {300, ""}});
+  store.SetLabels(labels);
   const StepNumber n = store.StoreStep(Ts{0, 2});
   EXPECT_EQ(store.StepTransitionNumbers(n), (Ts{7, 300}));
   const NodeSet set = store.StepTransitionSet(n);
@@ -97,7 +99,8 @@ TEST(StepStore, WriteStepGoesToTheTerminalWhenAsked) {
   Dialogue dlg(console, ".");
   dlg.EnableTerminal(true);
   StepStore store;
-  store.SetLabels(Labels({{5, "a"}}));
+  const auto labels = Labels({{5, "a"}});
+  store.SetLabels(labels);
   store.StoreStep(Ts{0});
   store.WriteStep(dlg, true, false, false, 1, 3);
   EXPECT_EQ(console.Output(), "\n   1:  5,");
