@@ -2,14 +2,15 @@
 // The depth-first search that fills the graph store, over any source of
 // steps (the firing context, or a small rule in the tests).
 //
-// The stack holds, per state whose successors are being explored, only a
-// cursor into its arcs: the arcs from the cursor on are its remaining steps,
-// and the arc before the cursor leads to the state of the next position, so
-// the states on the stack follow from the arc targets (the first one is the
-// initial state) and nothing else is kept per position. Each stored state
-// costs one store of its marking and one step computation, each arc one
-// firing and one lookup: the search is linear in states plus arcs at any
-// depth.
+// The stack holds, per state whose successors are being explored, the state
+// and a cursor into its arcs: the arcs from the cursor on are its remaining
+// steps, so nothing is copied per state. Below the top they are kept as
+// differences to the position above, a few bytes per position (see
+// SearchStack.h); the packed markings of the topmost positions are kept
+// for the way back, those of deeper ones read from the store again. Each
+// stored state costs one store of its marking and one step computation,
+// each arc one firing and one lookup: the search is linear in states plus
+// arcs at any depth.
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "statespace/SearchStack.h"
 #include "statespace/StateStore.h"
 
 namespace tirm {
@@ -159,15 +161,17 @@ class GraphSearch {
   // the covering state.
   template <typename Visit>
   void ForEachOnPath(Visit visit) const {
-    for (std::size_t pos = 0; pos < stack_.size(); ++pos) visit(StateAt(pos), stack_[pos] - 1);
+    if (depth_ == 0) return;
+    StateNumber state = initial_;
+    below_.ForEach([&](uint32_t stateStep, uint32_t arcStep) {
+      const StateNumber above = state + stateStep;
+      visit(state, store_.FirstArc(above) - arcStep - 1);
+      state = above;
+    });
+    visit(topState_, topNext_ - 1);
   }
 
  private:
-  // The state at stack position pos: the target of the arc last followed
-  // from the position below.
-  StateNumber StateAt(std::size_t pos) const {
-    return pos == 0 ? initial_ : store_.ArcOf(stack_[pos - 1] - 1).target;
-  }
   ArcIndex EndOfArcs(StateNumber s) const { return store_.FirstArc(s) + store_.ArcCountOf(s); }
 
   bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
@@ -195,7 +199,7 @@ class GraphSearch {
 
   void Explore() {
     uint32_t rounds = 0;
-    while (!stack_.empty()) {
+    while (depth_ != 0) {
       if (++rounds >= settings_.pollEvery) {
         rounds = 0;
         const SearchSettings::Poll poll =
@@ -203,12 +207,11 @@ class GraphSearch {
         if (poll != SearchSettings::Poll::None) out_.interrupted = true;
         if (poll == SearchSettings::Poll::Stop) return;
       }
-      ArcIndex& next = stack_.back();
-      if (next == topEnd_) {
+      if (topNext_ == topEnd_) {
         Pop();
         continue;
       }
-      const ArcIndex arc = next++;
+      const ArcIndex arc = topNext_++;
       if (!FollowArc(topState_, arc, topEnd_)) return;
     }
   }
@@ -267,7 +270,7 @@ class GraphSearch {
   // The successor over arc, marking next_ (packed: its packed form, or
   // nullptr), is a new state.
   bool NewState(ArcIndex arc, MarkingNumber m, ClockNumber c, const uint64_t* packed) {
-    const std::size_t depth = stack_.size() + 1;
+    const std::size_t depth = depth_ + 1;
     const bool cut = depth > settings_.maxDepth;
     const bool bad = settings_.isBad && settings_.isBad(next_, nextClocks_);
     uint32_t delay = settings_.timed ? 0 : NoDelay;
@@ -379,7 +382,7 @@ class GraphSearch {
   // covering proves unboundedness (the search then ends).
   enum class Covering { None, Rejected, Proof };
   Covering CoveringAt(StateNumber s, std::size_t pos) {
-    const StateNumber a = StateAt(pos);
+    const StateNumber a = stackStates_[pos];
     if (!store_.VectorCoversStored(next_, store_.MarkingOf(a), &greater_)) return Covering::None;
     if (!source_.AcceptCovering(greater_)) return Covering::Rejected;
     out_.unboundedFound = true;
@@ -399,7 +402,7 @@ class GraphSearch {
   void PushProjection(std::span<const uint32_t> v) {
     const uint64_t h = Projection(v);
     stackProjections_.push_back(h);
-    samePlaces_[h].push_back(static_cast<uint32_t>(stack_.size() - 1));
+    samePlaces_[h].push_back(static_cast<uint32_t>(depth_ - 1));
   }
   void PopProjection() {
     const auto same = samePlaces_.find(stackProjections_.back());
@@ -421,31 +424,39 @@ class GraphSearch {
   }
 
   // The state whose marking current_ holds (packed: its packed form under
-  // the present layout, or nullptr) becomes the top of the stack; without
-  // time its packed marking is kept while it is the top.
+  // the present layout, or nullptr) becomes the top of the stack.
   void Push(StateNumber s, const uint64_t* packed = nullptr) {
-    stack_.push_back(store_.FirstArc(s));
+    const ArcIndex first = store_.FirstArc(s);
+    if (depth_ != 0) below_.Push(s - topState_, first - topNext_);
+    ++depth_;
     topState_ = s;
-    topEnd_ = EndOfArcs(s);
-    if (coveringTest_) totals_.Push(Total(current_));
+    topNext_ = first;
+    topEnd_ = first + store_.ArcCountOf(s);
+    if (coveringTest_) {
+      stackStates_.push_back(s);
+      totals_.Push(Total(current_));
+    }
     if (coveringTest_ && !fixedPlaces_.empty()) PushProjection(current_);
     KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst();
   }
 
-  // Back to the parent. Without time its packed marking is read from the
-  // store when it is first needed, and unpacked only when a step must be
-  // fired: a parent whose arcs are all followed costs no look-up.
+  // Back to the parent. Without time its packed marking is unpacked only
+  // when a step must be fired.
   void Pop() {
-    stack_.pop_back();
-    if (coveringTest_) totals_.Pop();
+    if (coveringTest_) {
+      stackStates_.pop_back();
+      totals_.Pop();
+    }
     if (coveringTest_ && !fixedPlaces_.empty()) PopProjection();
     currentValid_ = false;
     aheadState_ = 0;
-    topLayout_ = NoLayout;
-    if (stack_.empty()) return;
-    topState_ = StateAt(stack_.size() - 1);
+    if (--depth_ == 0) return;
+    uint32_t stateStep = 0, arcStep = 0;
+    below_.Pop(stateStep, arcStep);
+    topNext_ = store_.FirstArc(topState_) - arcStep;
+    topState_ -= stateStep;
     topEnd_ = EndOfArcs(topState_);
     if (settings_.timed) {
       store_.LoadState(topState_, current_, currentClocks_);
@@ -464,18 +475,32 @@ class GraphSearch {
     currentValid_ = true;
   }
 
-  // topWords_ holds the packed marking of the top state under layout
-  // topLayout_ (NoLayout: none).
+  // Without time the packed markings of the stack positions from keptFrom_
+  // on, under layout keptLayout_, are kept in a ring of Kept positions
+  // (position p at p % Kept): a return to one of them unpacks it, a return
+  // below them reads the packed marking from the store.
+  std::size_t KeptPositions() const {
+    return std::max<std::size_t>(16, KeptWords / store_.Markings().PackedWords());
+  }
+  uint64_t* KeptSlot(std::size_t pos) {
+    return &keptWords_[pos % KeptPositions() * store_.Markings().PackedWords()];
+  }
   void KeepPacked(const uint64_t* packed) {
-    topLayout_ = NoLayout;
     if (settings_.timed) return;
     const VectorStore& markings = store_.Markings();
-    topWords_.resize(markings.PackedWords());
+    const std::size_t top = depth_ - 1;
+    if (keptLayout_ != markings.Layout() || top < keptFrom_) {
+      keptLayout_ = markings.Layout();
+      keptWords_.resize(KeptPositions() * markings.PackedWords());
+      keptFrom_ = top;
+    } else if (top >= keptFrom_ + KeptPositions()) {
+      keptFrom_ = top + 1 - KeptPositions();
+    }
+    uint64_t* slot = KeptSlot(top);
     if (packed)
-      std::copy_n(packed, topWords_.size(), topWords_.data());
-    else if (!markings.Pack(current_, topWords_.data()))
-      return;
-    topLayout_ = markings.Layout();
+      std::copy_n(packed, markings.PackedWords(), slot);
+    else if (!markings.Pack(current_, slot))
+      markings.LoadPacked(store_.MarkingOf(topState_), slot);
   }
 
   // The successors over the next Window arcs of the top state are fired and
@@ -488,8 +513,7 @@ class GraphSearch {
     if (settings_.timed) return;
     aheadState_ = topState_;
     for (std::size_t k = 0; k < Window; ++k) aheadArc_[k] = 0;
-    const ArcIndex next = stack_.back();
-    for (ArcIndex a = next; a < topEnd_ && a < next + Window; ++a) Prepare(a);
+    for (ArcIndex a = topNext_; a < topEnd_ && a < topNext_ + Window; ++a) Prepare(a);
   }
   void Prepare(ArcIndex a) {
     const std::size_t k = a % Window;
@@ -541,16 +565,21 @@ class GraphSearch {
   }
 
   // The packed marking of the top state under the present layout (read
-  // from the store after a return or a widened field), nullptr with time.
+  // from the store after a return below the kept positions or a widened
+  // field), nullptr with time.
   const uint64_t* TopPacked() {
-    if (settings_.timed || stack_.empty()) return nullptr;
+    if (settings_.timed || depth_ == 0) return nullptr;
     const VectorStore& markings = store_.Markings();
-    if (topLayout_ != markings.Layout()) {
-      topWords_.resize(markings.PackedWords());
-      markings.LoadPacked(store_.MarkingOf(topState_), topWords_.data());
-      topLayout_ = markings.Layout();
+    const std::size_t top = depth_ - 1;
+    if (keptLayout_ != markings.Layout() || top < keptFrom_) {
+      if (keptLayout_ != markings.Layout()) {
+        keptLayout_ = markings.Layout();
+        keptWords_.resize(KeptPositions() * markings.PackedWords());
+      }
+      keptFrom_ = top;
+      markings.LoadPacked(store_.MarkingOf(topState_), KeptSlot(top));
     }
-    return topWords_.data();
+    return KeptSlot(top);
   }
 
   // Where the successor over arc lies among the prepared ones, or NoAhead.
@@ -582,13 +611,20 @@ class GraphSearch {
   SearchOutcome out_;
   // Per stack position the next arc to follow; the top state, one past its
   // last arc, and its packed marking.
-  std::vector<ArcIndex> stack_;
+  // The stack has depth_ positions: the top state, its next arc and one
+  // past its last arc, and the positions below it; the initial state is at
+  // the bottom. With the covering test every position's state.
+  std::size_t depth_ = 0;
   StateNumber initial_ = 0;
   StateNumber topState_ = 0;
+  ArcIndex topNext_ = 0;
   ArcIndex topEnd_ = 0;
-  static constexpr uint32_t NoLayout = UINT32_MAX;
-  std::vector<uint64_t> topWords_;
-  uint32_t topLayout_ = NoLayout;
+  SearchStack below_;
+  std::vector<StateNumber> stackStates_;
+  static constexpr std::size_t KeptWords = 8192;
+  std::vector<uint64_t> keptWords_;
+  std::size_t keptFrom_ = 0;
+  uint32_t keptLayout_ = UINT32_MAX;
   StackTotals totals_;
   std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
   // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:

@@ -299,9 +299,6 @@ TEST(StackTotals, FindsTheTopmostSmallerTotal) {
   }
 }
 
-}  // namespace
-}  // namespace tirm
-
 namespace tirm {
 namespace {
 
@@ -410,6 +407,48 @@ TEST(GraphSearch, SiblingOfAWideningDeadStateReachesItsOwnState) {
     Vec initial(places, 0);
     initial[0] = 1;
     ExpectReferenceGraph(MakeNet(initial, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{2, 5}}}}), places);
+  }
+}
+
+}  // namespace
+}  // namespace tirm
+
+// t2 moves the tokens of place 1 to place 2 one by one, t1 the token of
+// place 3 to place 4 once; t2 fires first, so the search goes n levels deep
+// before it takes t1 from each state on its way back. The returns go far
+// below the topmost stacked positions, whose packed markings are kept; the
+// idle places keep the fields narrow, so that place 2's field widens on the
+// way down and the markings come to need a second word.
+TEST(GraphSearch, DeepStackGivesEveryStateItsArcsOnTheWayBack) {
+  const uint32_t n = 20000;
+  Vec initial(64, 0);
+  initial[0] = n;
+  initial[2] = 1;
+  Built b;
+  Build(MakeNet(initial, {{{{2, 1}}, {{3, 1}}}, {{{0, 1}}, {{1, 1}}}}), {}, b);
+  ASSERT_EQ(b.store.StateCount(), 2 * (n + 1));
+  EXPECT_GT(b.store.Markings().Repacks(), 0u);
+  // states 1 .. n + 1 hold k = 0 .. n moved tokens with place 3 marked,
+  // states n + 2 on hold k = n, n - 1, ... with place 4 marked
+  auto before = [&](uint32_t k) { return k + 1; };
+  auto after = [&](uint32_t k) { return n + 2 + (n - k); };
+  std::vector<Vec> expected;
+  for (uint32_t k = 0; k < n; ++k) {
+    expected.push_back({before(k), 2, before(k + 1)});
+    expected.push_back({before(k), 1, after(k)});
+  }
+  expected.push_back({before(n), 1, after(n)});
+  for (uint32_t k = n; k-- > 0;) expected.push_back({after(k), 2, after(k + 1)});
+  EXPECT_EQ(Arcs(b), expected);
+  EXPECT_EQ(b.store.DeadStates(), (std::vector<StateNumber>{after(n)}));
+  EXPECT_GT(b.store.Markings().PackedWords(), 1u);
+  Vec m(64), expectedMarking(64, 0);
+  for (uint32_t k : {0u, 1u, 8191u, n - 1}) {
+    b.store.LoadState(after(k), m);
+    expectedMarking[0] = n - k;
+    expectedMarking[1] = k;
+    expectedMarking[3] = 1;
+    EXPECT_EQ(m, expectedMarking) << k;
   }
 }
 
