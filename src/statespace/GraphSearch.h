@@ -445,6 +445,7 @@ class GraphSearch {
   // Back to the parent. Without time its packed marking is unpacked only
   // when a step must be fired.
   void Pop() {
+    const std::size_t child = depth_ - 1;
     if (coveringTest_) {
       stackStates_.pop_back();
       totals_.Pop();
@@ -461,8 +462,34 @@ class GraphSearch {
     if (settings_.timed) {
       store_.LoadState(topState_, current_, currentClocks_);
       currentValid_ = true;
+    } else {
+      ReturnPacked(child);
     }
     PrepareFirst();
+  }
+
+  // A parent below the kept positions gets its packed marking from its
+  // child's, kept, with the change of the step between them taken back
+  // (the child is the fired successor), so that the way back through a deep
+  // stack reads nothing from the store.
+  void ReturnPacked(std::size_t child) {
+    const VectorStore& markings = store_.Markings();
+    const std::size_t top = child - 1;
+    if (keptLayout_ != markings.Layout() || child < keptFrom_ || top >= keptFrom_) return;
+    if constexpr (requires(uint32_t step, std::vector<EntryChange> c) {
+                    source_.StepChanges(step, c);
+                  }) {
+      std::span<const VectorStore::FieldChange> changes;
+      if (!FieldChanges(store_.ArcOf(topNext_ - 1).step, changes)) return;
+      backChanges_.assign(changes.begin(), changes.end());
+      for (VectorStore::FieldChange& c : backChanges_) {
+        c.addend = 0 - c.addend;
+        c.delta = -c.delta;
+      }
+      uint64_t hash = 0;
+      if (markings.ChangeAndPrefetch(KeptSlot(child), backChanges_, KeptSlot(top), hash))
+        keptFrom_ = top;
+    }
   }
 
   // current_ holds the top state's marking.
@@ -651,6 +678,7 @@ class GraphSearch {
   std::vector<StepFields> stepFields_;
   std::vector<VectorStore::FieldChange> fieldChanges_;
   std::vector<EntryChange> entryChanges_;
+  std::vector<VectorStore::FieldChange> backChanges_;
   uint32_t fieldsLayout_ = UINT32_MAX;
   std::vector<uint32_t> steps_, parentSteps_;
   std::vector<std::size_t> greater_;
