@@ -13,6 +13,7 @@
 // arcs at any depth.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -172,8 +173,6 @@ class GraphSearch {
   }
 
  private:
-  ArcIndex EndOfArcs(StateNumber s) const { return store_.FirstArc(s) + store_.ArcCountOf(s); }
-
   bool StoreInitial(std::span<const uint32_t> marking, std::span<const uint32_t> clocks) {
     current_.assign(marking.begin(), marking.end());
     next_.resize(marking.size());
@@ -429,9 +428,7 @@ class GraphSearch {
     const ArcIndex first = store_.FirstArc(s);
     if (depth_ != 0) below_.Push(s - topState_, first - topNext_);
     ++depth_;
-    topState_ = s;
-    topNext_ = first;
-    topEnd_ = first + store_.ArcCountOf(s);
+    SetTop(s, first);
     if (coveringTest_) {
       stackStates_.push_back(s);
       totals_.Push(Total(current_));
@@ -440,6 +437,13 @@ class GraphSearch {
     KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst();
+  }
+
+  void SetTop(StateNumber s, ArcIndex first) {
+    topState_ = s;
+    topFirst_ = first;
+    topNext_ = first;
+    topEnd_ = first + store_.ArcCountOf(s);
   }
 
   // Back to the parent. Without time its packed marking is unpacked only
@@ -456,9 +460,9 @@ class GraphSearch {
     if (--depth_ == 0) return;
     uint32_t stateStep = 0, arcStep = 0;
     below_.Pop(stateStep, arcStep);
-    topNext_ = store_.FirstArc(topState_) - arcStep;
-    topState_ -= stateStep;
-    topEnd_ = EndOfArcs(topState_);
+    const ArcIndex next = topFirst_ - arcStep;
+    SetTop(topState_ - stateStep, store_.FirstArc(topState_ - stateStep));
+    topNext_ = next;
     if (settings_.timed) {
       store_.LoadState(topState_, current_, currentClocks_);
       currentValid_ = true;
@@ -481,14 +485,16 @@ class GraphSearch {
                   }) {
       std::span<const VectorStore::FieldChange> changes;
       if (!FieldChanges(store_.ArcOf(topNext_ - 1).step, changes)) return;
-      backChanges_.assign(changes.begin(), changes.end());
-      for (VectorStore::FieldChange& c : backChanges_) {
-        c.addend = 0 - c.addend;
-        c.delta = -c.delta;
+      uint64_t* words = KeptSlot(top);
+      std::copy_n(KeptSlot(child), keptWidth_, words);
+      // a count that stays in its field borrows from no other
+      for (const VectorStore::FieldChange& c : changes) {
+        uint64_t& w = words[c.word];
+        const int64_t v = static_cast<int64_t>((w >> c.shift) & c.mask) - c.delta;
+        if (v < 0 || static_cast<uint64_t>(v) > c.mask) return;
+        w -= c.addend;
       }
-      uint64_t hash = 0;
-      if (markings.ChangeAndPrefetch(KeptSlot(child), backChanges_, KeptSlot(top), hash))
-        keptFrom_ = top;
+      keptFrom_ = top;
     }
   }
 
@@ -503,29 +509,33 @@ class GraphSearch {
   }
 
   // Without time the packed markings of the stack positions from keptFrom_
-  // on, under layout keptLayout_, are kept in a ring of Kept positions
-  // (position p at p % Kept): a return to one of them unpacks it, a return
-  // below them reads the packed marking from the store.
-  std::size_t KeptPositions() const {
-    return std::max<std::size_t>(16, KeptWords / store_.Markings().PackedWords());
-  }
+  // on, under layout keptLayout_ (keptWidth_ words each), are kept in a ring
+  // of keptPositions_ positions, a power of two (position p at p modulo
+  // their number): a return to one of them unpacks it, a return below them
+  // works it out from the child's or reads it from the store.
   uint64_t* KeptSlot(std::size_t pos) {
-    return &keptWords_[pos % KeptPositions() * store_.Markings().PackedWords()];
+    return &keptWords_[(pos & (keptPositions_ - 1)) * keptWidth_];
+  }
+  void NewKeptLayout() {
+    const VectorStore& markings = store_.Markings();
+    keptLayout_ = markings.Layout();
+    keptWidth_ = markings.PackedWords();
+    keptPositions_ = std::bit_floor(std::max<std::size_t>(16, KeptWords / keptWidth_));
+    keptWords_.resize(keptPositions_ * keptWidth_);
   }
   void KeepPacked(const uint64_t* packed) {
     if (settings_.timed) return;
     const VectorStore& markings = store_.Markings();
     const std::size_t top = depth_ - 1;
     if (keptLayout_ != markings.Layout() || top < keptFrom_) {
-      keptLayout_ = markings.Layout();
-      keptWords_.resize(KeptPositions() * markings.PackedWords());
+      if (keptLayout_ != markings.Layout()) NewKeptLayout();
       keptFrom_ = top;
-    } else if (top >= keptFrom_ + KeptPositions()) {
-      keptFrom_ = top + 1 - KeptPositions();
+    } else if (top >= keptFrom_ + keptPositions_) {
+      keptFrom_ = top + 1 - keptPositions_;
     }
     uint64_t* slot = KeptSlot(top);
     if (packed)
-      std::copy_n(packed, markings.PackedWords(), slot);
+      std::copy_n(packed, keptWidth_, slot);
     else if (!markings.Pack(current_, slot))
       markings.LoadPacked(store_.MarkingOf(topState_), slot);
   }
@@ -572,6 +582,16 @@ class GraphSearch {
   // The step's changes of the packed words under the present layout, worked
   // out once per step and layout; false when the step must be fired.
   bool FieldChanges(uint32_t step, std::span<const VectorStore::FieldChange>& changes) {
+    if (fieldsLayout_ == store_.Markings().Layout() && step < stepFields_.size() &&
+        stepFields_[step].known) {
+      const StepFields& f = stepFields_[step];
+      changes = {fieldChanges_.data() + f.first, f.count};
+      return f.packed;
+    }
+    return NewFieldChanges(step, changes);
+  }
+  [[gnu::noinline]] bool NewFieldChanges(uint32_t step,
+                                         std::span<const VectorStore::FieldChange>& changes) {
     const VectorStore& markings = store_.Markings();
     if (fieldsLayout_ != markings.Layout()) {
       stepFields_.clear();
@@ -599,10 +619,7 @@ class GraphSearch {
     const VectorStore& markings = store_.Markings();
     const std::size_t top = depth_ - 1;
     if (keptLayout_ != markings.Layout() || top < keptFrom_) {
-      if (keptLayout_ != markings.Layout()) {
-        keptLayout_ = markings.Layout();
-        keptWords_.resize(KeptPositions() * markings.PackedWords());
-      }
+      if (keptLayout_ != markings.Layout()) NewKeptLayout();
       keptFrom_ = top;
       markings.LoadPacked(store_.MarkingOf(topState_), KeptSlot(top));
     }
@@ -644,6 +661,7 @@ class GraphSearch {
   std::size_t depth_ = 0;
   StateNumber initial_ = 0;
   StateNumber topState_ = 0;
+  ArcIndex topFirst_ = 0;
   ArcIndex topNext_ = 0;
   ArcIndex topEnd_ = 0;
   SearchStack below_;
@@ -651,6 +669,8 @@ class GraphSearch {
   static constexpr std::size_t KeptWords = 8192;
   std::vector<uint64_t> keptWords_;
   std::size_t keptFrom_ = 0;
+  std::size_t keptWidth_ = 1;
+  std::size_t keptPositions_ = 16;
   uint32_t keptLayout_ = UINT32_MAX;
   StackTotals totals_;
   std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
@@ -678,7 +698,6 @@ class GraphSearch {
   std::vector<StepFields> stepFields_;
   std::vector<VectorStore::FieldChange> fieldChanges_;
   std::vector<EntryChange> entryChanges_;
-  std::vector<VectorStore::FieldChange> backChanges_;
   uint32_t fieldsLayout_ = UINT32_MAX;
   std::vector<uint32_t> steps_, parentSteps_;
   std::vector<std::size_t> greater_;
