@@ -6,8 +6,9 @@
 // and a cursor into its arcs: the arcs from the cursor on are its remaining
 // steps, so nothing is copied per state. Below the top they are kept as
 // differences to the position above, a few bytes per position (see
-// SearchStack.h); the packed markings of the topmost positions are kept
-// for the way back, those of deeper ones read from the store again. Each
+// SearchStack.h), so that a return reads nothing from the store; the packed
+// markings of the topmost positions are kept for the way back, those of
+// deeper ones worked out from their child's or read from the store again. Each
 // stored state costs one store of its marking and one step computation,
 // each arc one firing and one lookup: the search is linear in states plus
 // arcs at any depth.
@@ -164,9 +165,9 @@ class GraphSearch {
   void ForEachOnPath(Visit visit) const {
     if (depth_ == 0) return;
     StateNumber state = initial_;
-    below_.ForEach([&](uint32_t stateStep, uint32_t arcStep) {
+    below_.ForEach([&](uint32_t stateStep, uint32_t arcStep, uint32_t) {
       const StateNumber above = state + stateStep;
-      visit(state, store_.FirstArc(above) - arcStep - 1);
+      visit(state, store_.FirstArc(above) + store_.ArcCountOf(above) - arcStep - 1);
       state = above;
     });
     visit(topState_, topNext_ - 1);
@@ -426,9 +427,12 @@ class GraphSearch {
   // the present layout, or nullptr) becomes the top of the stack.
   void Push(StateNumber s, const uint64_t* packed = nullptr) {
     const ArcIndex first = store_.FirstArc(s);
-    if (depth_ != 0) below_.Push(s - topState_, first - topNext_);
+    const ArcIndex end = first + store_.ArcCountOf(s);
+    if (depth_ != 0) below_.Push(s - topState_, end - topNext_, topEnd_ - topNext_);
     ++depth_;
-    SetTop(s, first);
+    topState_ = s;
+    topNext_ = first;
+    topEnd_ = end;
     if (coveringTest_) {
       stackStates_.push_back(s);
       totals_.Push(Total(current_));
@@ -437,13 +441,6 @@ class GraphSearch {
     KeepPacked(packed);
     currentValid_ = true;
     PrepareFirst();
-  }
-
-  void SetTop(StateNumber s, ArcIndex first) {
-    topState_ = s;
-    topFirst_ = first;
-    topNext_ = first;
-    topEnd_ = first + store_.ArcCountOf(s);
   }
 
   // Back to the parent. Without time its packed marking is unpacked only
@@ -458,11 +455,11 @@ class GraphSearch {
     currentValid_ = false;
     aheadState_ = 0;
     if (--depth_ == 0) return;
-    uint32_t stateStep = 0, arcStep = 0;
-    below_.Pop(stateStep, arcStep);
-    const ArcIndex next = topFirst_ - arcStep;
-    SetTop(topState_ - stateStep, store_.FirstArc(topState_ - stateStep));
-    topNext_ = next;
+    uint32_t stateStep = 0, arcStep = 0, arcsLeft = 0;
+    below_.Pop(stateStep, arcStep, arcsLeft);
+    topState_ -= stateStep;
+    topNext_ = topEnd_ - arcStep;
+    topEnd_ = topNext_ + arcsLeft;
     if (settings_.timed) {
       store_.LoadState(topState_, current_, currentClocks_);
       currentValid_ = true;
@@ -661,7 +658,6 @@ class GraphSearch {
   std::size_t depth_ = 0;
   StateNumber initial_ = 0;
   StateNumber topState_ = 0;
-  ArcIndex topFirst_ = 0;
   ArcIndex topNext_ = 0;
   ArcIndex topEnd_ = 0;
   SearchStack below_;

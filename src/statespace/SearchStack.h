@@ -1,10 +1,10 @@
 #pragma once
 // The positions of a depth-first search below its top, a few bytes each.
 //
-// A position is kept as two numbers, the differences of its state and of
-// its next arc to the state above it and that state's first arc (a state
-// above is stored later, so both are never negative). When the search goes
-// deep they are small, and a number takes one byte per seven bits: the
+// A position is kept as three numbers: the differences of its state and of
+// its next arc to the state above it and the end of that state's arcs (a
+// state above is stored later, so neither is negative), and the arcs it has
+// left. When the search goes deep they are small, and a number takes one byte per seven bits: the
 // groups of seven bits go most significant first, and every byte but the
 // first of a number has its high bit set, so that the numbers read in both
 // directions.
@@ -17,13 +17,15 @@ namespace tirm {
 
 class SearchStack {
  public:
-  void Push(uint32_t a, uint32_t b) {
+  void Push(uint32_t a, uint32_t b, uint32_t c) {
     Put(a);
     Put(b);
+    Put(c);
     ++size_;
   }
-  // Removes the last pair pushed; the stack must not be empty.
-  void Pop(uint32_t& a, uint32_t& b) {
+  // Removes the last numbers pushed; the stack must not be empty.
+  void Pop(uint32_t& a, uint32_t& b, uint32_t& c) {
+    c = TakeBack();
     b = TakeBack();
     a = TakeBack();
     --size_;
@@ -33,14 +35,15 @@ class SearchStack {
     bytes_.clear();
     size_ = 0;
   }
-  // Visits the pairs from the first pushed on: visit(a, b).
+  // Visits the positions from the first pushed on: visit(a, b, c).
   template <typename Visit>
   void ForEach(Visit visit) const {
     std::size_t at = 0;
     while (at < bytes_.size()) {
       const uint32_t a = Read(at);
       const uint32_t b = Read(at);
-      visit(a, b);
+      const uint32_t c = Read(at);
+      visit(a, b, c);
     }
   }
 

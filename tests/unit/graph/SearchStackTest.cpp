@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <array>
 #include <vector>
 
 #include "statespace/SearchStack.h"
@@ -12,51 +12,49 @@
 namespace tirm {
 namespace {
 
-using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+using Position = std::array<uint32_t, 3>;
+using Positions = std::vector<Position>;
 
-Pairs Visited(const SearchStack& stack) {
-  Pairs seen;
-  stack.ForEach([&](uint32_t a, uint32_t b) { seen.emplace_back(a, b); });
+Positions Visited(const SearchStack& stack) {
+  Positions seen;
+  stack.ForEach([&](uint32_t a, uint32_t b, uint32_t c) { seen.push_back({a, b, c}); });
   return seen;
 }
 
+Position Popped(SearchStack& stack) {
+  Position p{1, 1, 1};
+  stack.Pop(p[0], p[1], p[2]);
+  return p;
+}
+
 TEST(SearchStack, NumbersOfEveryLengthReadBothWays) {
-  const Pairs pairs = {{0, 0},
-                       {1, 127},
-                       {128, 0},
-                       {16383, 16384},
-                       {2097151, 7},
-                       {2097152, 1},
-                       {268435455, 0},
-                       {268435456, 5},
-                       {4294967295u, 0},
-                       {3, 4294967295u},
-                       {0x80808080u, 0x7f7f7f7fu}};
+  const Positions positions = {{0, 0, 0},
+                               {1, 127, 128},
+                               {128, 0, 16383},
+                               {16384, 2097151, 7},
+                               {2097152, 1, 268435455},
+                               {268435456, 5, 0},
+                               {4294967295u, 0, 4294967295u},
+                               {3, 4294967295u, 1},
+                               {0x80808080u, 0x7f7f7f7fu, 0xffu}};
   SearchStack stack;
-  for (const auto& [a, b] : pairs) stack.Push(a, b);
-  EXPECT_EQ(stack.Size(), pairs.size());
-  EXPECT_EQ(Visited(stack), pairs);
-  for (std::size_t i = pairs.size(); i-- > 0;) {
-    uint32_t a = 1, b = 1;
-    stack.Pop(a, b);
-    EXPECT_EQ(std::make_pair(a, b), pairs[i]) << i;
-  }
+  for (const Position& p : positions) stack.Push(p[0], p[1], p[2]);
+  EXPECT_EQ(stack.Size(), positions.size());
+  EXPECT_EQ(Visited(stack), positions);
+  for (std::size_t i = positions.size(); i-- > 0;) EXPECT_EQ(Popped(stack), positions[i]) << i;
   EXPECT_EQ(stack.Size(), 0u);
   EXPECT_TRUE(Visited(stack).empty());
 }
 
 TEST(SearchStack, PushesAfterPopsOverwriteTheTop) {
   SearchStack stack;
-  stack.Push(300, 2);
-  stack.Push(70000, 1);
-  uint32_t a = 0, b = 0;
-  stack.Pop(a, b);
-  stack.Push(5, 900);
-  EXPECT_EQ(Visited(stack), (Pairs{{300, 2}, {5, 900}}));
-  stack.Pop(a, b);
-  EXPECT_EQ(std::make_pair(a, b), std::make_pair(5u, 900u));
-  stack.Pop(a, b);
-  EXPECT_EQ(std::make_pair(a, b), std::make_pair(300u, 2u));
+  stack.Push(300, 2, 0);
+  stack.Push(70000, 1, 9);
+  Popped(stack);
+  stack.Push(5, 900, 3);
+  EXPECT_EQ(Visited(stack), (Positions{{300, 2, 0}, {5, 900, 3}}));
+  EXPECT_EQ(Popped(stack), (Position{5, 900, 3}));
+  EXPECT_EQ(Popped(stack), (Position{300, 2, 0}));
 }
 
 }  // namespace
