@@ -598,11 +598,17 @@ class GraphSearch {
     if (step >= stepFields_.size()) stepFields_.resize(std::size_t{step} + 1);
     StepFields& f = stepFields_[step];
     if (!f.known) {
+      const std::size_t first = fieldChanges_.size();
       f.known = true;
-      f.first = fieldChanges_.size();
       f.packed = source_.StepChanges(step, entryChanges_) &&
                  markings.CompileChanges(entryChanges_, fieldChanges_);
-      f.count = fieldChanges_.size() - f.first;
+      // more changes than a step list's fields hold: the step is fired
+      if (first > UINT32_MAX || fieldChanges_.size() - first > UINT16_MAX) {
+        fieldChanges_.resize(first);
+        f.packed = false;
+      }
+      f.first = static_cast<uint32_t>(first);
+      f.count = static_cast<uint16_t>(fieldChanges_.size() - first);
     }
     changes = {fieldChanges_.data() + f.first, f.count};
     return f.packed;
@@ -686,8 +692,8 @@ class GraphSearch {
   // Per step its changes of the packed words (fieldChanges_ from first on,
   // count of them) under layout fieldsLayout_, once known.
   struct StepFields {
-    std::size_t first = 0;
-    std::size_t count = 0;
+    uint32_t first = 0;
+    uint16_t count = 0;
     bool known = false;
     bool packed = false;  // false: fired
   };
