@@ -58,18 +58,13 @@ struct FieldLayout {
     word.assign(width.size(), 0);
     shift.assign(width.size(), 0);
     mask.assign(width.size(), 0);
-    uint32_t w = 0, bit = 0;
-    for (std::size_t i = 0; i < width.size(); ++i) {
-      if (bit + width[i] > 64) {
-        ++w;
-        bit = 0;
-      }
-      word[i] = w;
-      shift[i] = bit;
-      mask[i] = (uint64_t{1} << width[i]) - 1;
-      bit += width[i];
-    }
-    words = w + 1;
+    words = PlaceFields(
+        width.size(), [&](std::size_t i) { return width[i]; },
+        [&](std::size_t i, uint32_t w, uint32_t bit) {
+          word[i] = w;
+          shift[i] = bit;
+          mask[i] = (uint64_t{1} << width[i]) - 1;
+        });
     wordEnd.assign(words, 0);
     for (std::size_t i = 0; i < width.size(); ++i) wordEnd[word[i]] = i + 1;
     for (uint32_t k = 1; k < words; ++k) wordEnd[k] = std::max(wordEnd[k], wordEnd[k - 1]);

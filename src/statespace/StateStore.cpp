@@ -219,15 +219,9 @@ bool GraphStore::BulkLoadFits(uint32_t states, uint64_t arcs,
   // The fields of a store that widens them as counts grow may get twice the
   // bits the largest counts need; the table holds at most two slots per
   // marking, and a growing segment a copy of its old slots.
-  uint32_t words = 1, bit = 0;
-  for (uint32_t c : capacities) {
-    const uint32_t width = std::min(32u, 2 * BitsFor(c));
-    if (bit + width > 64) {
-      ++words;
-      bit = 0;
-    }
-    bit += width;
-  }
+  const uint32_t words = PlaceFields(
+      capacities.size(), [&](std::size_t i) { return std::min(32u, 2 * BitsFor(capacities[i])); },
+      [](std::size_t, uint32_t, uint32_t) {});
   const uint64_t perState = words == 1 ? 2 * 12 + 4 + 4 : 8 * words + 3 * 8 + 4;
   const uint64_t bytes = (uint64_t{states} * perState + arcs * 8) / 4 * 5 + (uint64_t{64} << 20);
   if (stateCount_ != 0 || timed_ || states == 0 || arcs > 4294967294u) return false;

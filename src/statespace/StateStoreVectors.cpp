@@ -155,17 +155,12 @@ struct PackLayout {
   void Place() {
     shift.assign(width.size(), 0);
     word.assign(width.size(), 0);
-    uint32_t w = 0, bit = 0;
-    for (std::size_t i = 0; i < width.size(); ++i) {
-      if (bit + width[i] > 64) {
-        ++w;
-        bit = 0;
-      }
-      word[i] = w;
-      shift[i] = static_cast<uint8_t>(bit);
-      bit += width[i];
-    }
-    words = std::size_t{w} + 1;
+    words = PlaceFields(
+        width.size(), [&](std::size_t i) { return uint32_t{width[i]}; },
+        [&](std::size_t i, uint32_t w, uint32_t bit) {
+          word[i] = w;
+          shift[i] = static_cast<uint8_t>(bit);
+        });
   }
   uint64_t Mask(std::size_t i) const { return width[i] >= 64 ? ~0ULL : (1ULL << width[i]) - 1; }
   // Packs v into out; false (out incomplete) when an entry does not fit.
