@@ -55,14 +55,12 @@ class ParallelExploration {
     static std::size_t Words(std::size_t n) { return 1 + n + (n + 1) / 2; }
     uint32_t Count() const { return words_[0]; }
     bool Empty() const { return words_[0] == 0; }
-    const uint32_t* Targets() const { return words_ + 1; }
     uint32_t Target(uint32_t k) const { return words_[1 + k]; }
     uint32_t Transition(uint32_t k) const {
       uint16_t t;
       std::memcpy(&t, reinterpret_cast<const unsigned char*>(words_ + 1 + words_[0]) + 2 * k, 2);
       return t;
     }
-    const uint32_t* Data() const { return words_; }
 
    private:
     const uint32_t* words_;

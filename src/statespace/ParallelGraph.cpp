@@ -161,11 +161,8 @@ std::vector<StateNumber> NumbersByIdentity(const ParallelExploration& explored,
                                            const NumberedOrder& order, unsigned threads) {
   std::vector<StateNumber> number(explored.IdentityBound(), 0);
   const uint32_t n = order.Count();
-  const unsigned parts = std::max(1u, std::min(threads, n / 65536 + 1));
-  RunParts(parts, [&](unsigned part) {
-    const uint32_t last = static_cast<uint32_t>(uint64_t{n} * (part + 1) / parts);
-    for (uint32_t k = static_cast<uint32_t>(uint64_t{n} * part / parts); k < last; ++k)
-      number[order.Id(k)] = k + 1;
+  RunRanges(n, PartsFor(n, threads, 65536), [&](unsigned, uint32_t first, uint32_t last) {
+    for (uint32_t k = first; k < last; ++k) number[order.Id(k)] = k + 1;
   });
   return number;
 }
@@ -318,11 +315,24 @@ void SetArcs(GraphStore& store, const NumberedOrder& order, const std::vector<St
 void SetArcs(GraphStore& store, const NumberedOrder& order, const std::vector<StateNumber>& number,
              const std::vector<StepNumber>* stepOf, unsigned threads) {
   const StateNumber n = store.StateCount();
-  const unsigned parts = std::max(1u, std::min(threads, n / 16384 + 1));
-  RunParts(parts, [&](unsigned i) {
-    const StateNumber first = static_cast<StateNumber>(uint64_t{n} * i / parts) + 1;
-    const StateNumber last = static_cast<StateNumber>(uint64_t{n} * (i + 1) / parts);
-    if (first <= last) SetArcs(store, order, number, stepOf, first, last);
+  RunRanges(n, PartsFor(n, threads, 16384), [&](unsigned, uint32_t first, uint32_t last) {
+    if (first < last) SetArcs(store, order, number, stepOf, first + 1, last);
+  });
+}
+
+// Calls visit(part, list, marking) for every explored marking, its
+// identities split into the given parts, run side by side.
+template <typename Visit>
+void ForEachExploredMarking(const ParallelExploration& explored, std::size_t places, unsigned parts,
+                            Visit visit) {
+  std::vector<std::vector<uint32_t>> marking(parts, std::vector<uint32_t>(places, 0));
+  RunRanges(explored.IdentityBound(), parts, [&](unsigned part, uint32_t first, uint32_t last) {
+    for (uint32_t id = first; id < last; ++id) {
+      const uint32_t* list = explored.ListOf(id);
+      if (!list) continue;
+      explored.Unpack(id, marking[part]);
+      visit(part, list, std::span<const uint32_t>(marking[part]));
+    }
   });
 }
 
@@ -333,23 +343,15 @@ struct ExploredTotals {
   uint64_t arcs = 0;
 };
 ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places, unsigned threads) {
-  const uint32_t bound = explored.IdentityBound();
-  const unsigned parts = std::max(1u, std::min(threads, bound / 16384 + 1));
+  const unsigned parts = PartsFor(explored.IdentityBound(), threads, 16384);
   std::vector<std::vector<uint32_t>> largest(parts, std::vector<uint32_t>(places, 0));
-  std::vector<std::vector<uint32_t>> marking(parts, std::vector<uint32_t>(places, 0));
   std::vector<uint64_t> arcs(parts, 0);
-  RunParts(parts, [&](unsigned part) {
-    std::vector<uint32_t>& top = largest[part];
-    const uint32_t first = static_cast<uint32_t>(uint64_t{bound} * part / parts);
-    const uint32_t last = static_cast<uint32_t>(uint64_t{bound} * (part + 1) / parts);
-    for (uint32_t id = first; id < last; ++id) {
-      const uint32_t* list = explored.ListOf(id);
-      if (!list) continue;
-      arcs[part] += list[0];
-      explored.Unpack(id, marking[part]);
-      for (std::size_t i = 0; i < places; ++i) top[i] = std::max(top[i], marking[part][i]);
-    }
-  });
+  ForEachExploredMarking(explored, places, parts,
+                         [&](unsigned part, const uint32_t* list, std::span<const uint32_t> m) {
+                           arcs[part] += list[0];
+                           std::vector<uint32_t>& top = largest[part];
+                           for (std::size_t i = 0; i < places; ++i) top[i] = std::max(top[i], m[i]);
+                         });
   ExploredTotals totals{std::move(largest[0]), arcs[0]};
   for (unsigned part = 1; part < parts; ++part) {
     totals.arcs += arcs[part];
@@ -363,23 +365,15 @@ ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places,
 // table, on several threads.
 std::vector<uint32_t> TallyOf(const ParallelExploration& explored, const GraphStore& store,
                               unsigned threads) {
-  const uint32_t bound = explored.IdentityBound();
-  const unsigned parts = std::max(1u, std::min(threads, bound / 16384 + 1));
-  const std::size_t places = store.PlaceCount();
+  const unsigned parts = PartsFor(explored.IdentityBound(), threads, 16384);
   std::vector<std::vector<uint32_t>> tally(parts,
                                            std::vector<uint32_t>(VectorStore::BulkTallies, 0));
-  std::vector<std::vector<uint32_t>> marking(parts, std::vector<uint32_t>(places, 0));
   std::vector<std::vector<uint64_t>> words(parts,
                                            std::vector<uint64_t>(store.Markings().PackedWords()));
-  RunParts(parts, [&](unsigned part) {
-    const uint32_t first = static_cast<uint32_t>(uint64_t{bound} * part / parts);
-    const uint32_t last = static_cast<uint32_t>(uint64_t{bound} * (part + 1) / parts);
-    for (uint32_t id = first; id < last; ++id) {
-      if (!explored.ListOf(id)) continue;
-      explored.Unpack(id, marking[part]);
-      store.TallyBulkMarking(marking[part], tally[part], words[part].data());
-    }
-  });
+  ForEachExploredMarking(explored, store.PlaceCount(), parts,
+                         [&](unsigned part, const uint32_t*, std::span<const uint32_t> m) {
+                           store.TallyBulkMarking(m, tally[part], words[part].data());
+                         });
   for (unsigned part = 1; part < parts; ++part)
     for (std::size_t s = 0; s < VectorStore::BulkTallies; ++s) tally[0][s] += tally[part][s];
   return tally[0];
