@@ -40,6 +40,18 @@ constexpr uint32_t CountBatch = 64;         // new markings a thread counts befo
 constexpr std::size_t ArenaBlock = std::size_t{1} << 19;  // words per block
 constexpr std::size_t FirstArenaBlock = std::size_t{1} << 12;
 
+// A waiting thread spins a while, then yields, then sleeps.
+void Pause(unsigned spins) {
+  if (spins < 256) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else if (spins < 1024)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
 uint64_t HashWords(const uint64_t* p, std::size_t words) {
   uint64_t h = 0x9e3779b97f4a7c15ULL;
   for (std::size_t i = 0; i < words; ++i) h = MixWord(h ^ (p[i] + (i + 1) * 0xd6e8feb86659fd93ULL));
@@ -110,6 +122,9 @@ struct FieldChange {
   uint32_t place;
 };
 
+// The list slot of a marking that a thread is exploring.
+const uint32_t ClaimedList[1] = {0};
+
 struct Task {
   uint32_t id;
   uint32_t via;            // the transition that led here (parent != nullptr)
@@ -131,6 +146,10 @@ struct ParallelExploration::Impl {
     std::vector<uint64_t> words, hashes;
     std::vector<uint32_t> targets;
     EnablingWatches watches;
+    // the largest count of each place and the successors, over the markings
+    // this thread explored
+    std::vector<uint32_t> largest;
+    uint64_t arcs = 0;
     // counts not yet added to the shared ones
     int64_t pendingDelta = 0;
     uint32_t storedDelta = 0;
@@ -174,6 +193,14 @@ struct ParallelExploration::Impl {
   std::atomic<bool> outOfMemory{false};
   std::atomic<bool> tooLarge{false};
   std::atomic<bool> pauseRequest{false};
+  // A marking the numbering waits for, to be explored next by whichever
+  // thread comes first.
+  std::mutex urgentMutex;
+  Task urgent{};
+  std::atomic<bool> urgentPosted{false};
+  // the initial marking is stored; the exploration is over
+  std::atomic<bool> started{false};
+  std::atomic<bool> ended{false};
   std::vector<uint8_t> widen;  // per place, under pauseMutex
   std::mutex pauseMutex;
   std::condition_variable resumed, finished;
@@ -422,11 +449,17 @@ struct ParallelExploration::Impl {
     widen[place] = 1;
     pauseRequest = true;
   }
+  // Explores a marking unless another thread claimed it first (it was
+  // taken both from a stack and as urgent).
   void Process(Worker& w, const Task& task) {
+    std::atomic<const uint32_t*>& slot = ListOf(task.id);
+    const uint32_t* unclaimed = nullptr;
+    if (!slot.compare_exchange_strong(unclaimed, ClaimedList, std::memory_order_acq_rel)) return;
     const uint32_t words = layout.words;
     w.marking.resize(places);
     const uint64_t* packed = WordsOf(task.id);
     layout.Unpack(packed, w.marking);
+    for (uint32_t p = 0; p < places; ++p) w.largest[p] = std::max(w.largest[p], w.marking[p]);
     ComputeEnabled(w, task);
     const std::size_t n = w.enabled.size();
     w.words.resize(n * words);
@@ -435,6 +468,7 @@ struct ParallelExploration::Impl {
       uint32_t place = 0;
       if (!Fire(w.enabled[k], packed, &w.words[k * words], place)) {
         RequestWiden(place);
+        slot.store(nullptr, std::memory_order_release);
         std::lock_guard<std::mutex> lock(w.mutex);
         w.stack.push_back(task);
         return;
@@ -458,7 +492,8 @@ struct ParallelExploration::Impl {
       const auto t = static_cast<uint16_t>(w.enabled[k]);
       std::memcpy(transitionsAt + 2 * k, &t, 2);
     }
-    ListOf(task.id).store(list, std::memory_order_release);
+    slot.store(list, std::memory_order_release);
+    w.arcs += n;
     // The shared count of pending markings never falls below the true one:
     // new markings are counted before they can be taken, finished ones
     // later, in batches.
@@ -487,6 +522,19 @@ struct ParallelExploration::Impl {
   }
 
   // --- the threads
+  void PostUrgent(const Task& task) {
+    std::lock_guard<std::mutex> lock(urgentMutex);
+    urgent = task;
+    urgentPosted.store(true, std::memory_order_release);
+  }
+  bool TakeUrgent(Task& task) {
+    if (!urgentPosted.load(std::memory_order_relaxed)) return false;
+    std::lock_guard<std::mutex> lock(urgentMutex);
+    if (!urgentPosted.load(std::memory_order_relaxed)) return false;
+    task = urgent;
+    urgentPosted.store(false, std::memory_order_relaxed);
+    return true;
+  }
   bool PopOwn(Worker& w, Task& task) {
     std::lock_guard<std::mutex> lock(w.mutex);
     if (w.stack.empty()) return false;
@@ -522,11 +570,12 @@ struct ParallelExploration::Impl {
   void Work(std::size_t self) {
     Worker& w = *workers[self];
     w.mark.assign(transitions, 0);
+    w.largest.assign(places, 0);
     unsigned idle = 0;
     while (!stop.load(std::memory_order_relaxed)) {
       if (pauseRequest.load(std::memory_order_acquire)) Park();
       Task task{};
-      if (PopOwn(w, task) || Steal(self, task)) {
+      if (TakeUrgent(task) || PopOwn(w, task) || Steal(self, task)) {
         idle = 0;
         Process(w, task);
         if (TableFull(stored.load(std::memory_order_relaxed), tableBits)) {
@@ -663,6 +712,7 @@ struct ParallelExploration::Impl {
     stored = 1;
     pending = 1;
     workers[0]->stack.push_back({initial, 0, nullptr});
+    started.store(true, std::memory_order_release);
     return true;
   }
   // The calling thread polls the interrupt and tells the progress while the
@@ -699,11 +749,39 @@ ParallelExploration::~ParallelExploration() = default;
 
 ParallelExploration::Result ParallelExploration::Run(const FiringContext& firing,
                                                      const ExplorationSettings& settings) {
-  impl_ = std::make_unique<Impl>();
+  // whoever follows the lists learns of the end, however it comes
+  struct TellEnd {
+    std::atomic<bool>& ended;
+    ~TellEnd() { ended.store(true, std::memory_order_release); }
+  } tellEnd{impl_->ended};
   try {
     return impl_->Run(firing, settings);
   } catch (const std::bad_alloc&) {
     return Result::OutOfMemory;
+  }
+}
+
+void ParallelExploration::AwaitEnd() const {
+  while (!impl_->ended.load(std::memory_order_acquire))
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+bool ParallelExploration::AwaitStart() const {
+  for (unsigned spins = 0;; ++spins) {
+    if (impl_->started.load(std::memory_order_acquire)) return true;
+    if (impl_->ended.load(std::memory_order_acquire))
+      return impl_->started.load(std::memory_order_acquire);
+    Pause(spins);
+  }
+}
+
+const uint32_t* ParallelExploration::AwaitList(uint32_t id, const uint32_t* parent,
+                                               uint32_t via) const {
+  if (const uint32_t* list = ListOf(id)) return list;
+  impl_->PostUrgent({id, via, parent});
+  for (unsigned spins = 0;; ++spins) {
+    if (const uint32_t* list = ListOf(id)) return list;
+    if (impl_->ended.load(std::memory_order_acquire)) return ListOf(id);
+    Pause(spins);
   }
 }
 
@@ -712,11 +790,12 @@ uint32_t ParallelExploration::Initial() const {
 }
 
 bool ParallelExploration::Explored(uint32_t id) const {
-  return impl_->ListOf(id).load(std::memory_order_acquire) != nullptr;
+  return ListOf(id) != nullptr;
 }
 
 const uint32_t* ParallelExploration::ListOf(uint32_t id) const {
-  return impl_->ListOf(id).load(std::memory_order_acquire);
+  const uint32_t* list = impl_->ListOf(id).load(std::memory_order_acquire);
+  return list == ClaimedList ? nullptr : list;
 }
 
 void ParallelExploration::PrefetchList(uint32_t id) const {
@@ -734,6 +813,16 @@ void ParallelExploration::Unpack(uint32_t id, std::span<uint32_t> out) const {
 
 uint32_t ParallelExploration::IdentityBound() const {
   return std::min(impl_->nextId.load(), MaxIds);
+}
+
+ParallelExploration::Totals ParallelExploration::TotalsOf() const {
+  Totals totals{std::vector<uint32_t>(impl_->places, 0), 0};
+  for (const auto& w : impl_->workers) {
+    totals.arcs += w->arcs;
+    for (std::size_t p = 0; p < w->largest.size(); ++p)
+      totals.largest[p] = std::max(totals.largest[p], w->largest[p]);
+  }
+  return totals;
 }
 
 uint32_t ParallelExploration::MarkingCount() const {

@@ -7,8 +7,9 @@
 // that the thread which found it first gives it; each explored marking keeps
 // its enabled transitions in descending order, each with the identity of its
 // successor. Identities follow no search order: the graph's numbering is laid
-// out afterwards by a depth-first pass over the stored successors (see
-// ParallelGraph.h).
+// out by a depth-first pass over the stored successors (see ParallelGraph.h),
+// which may follow the exploration as it goes and have the threads explore
+// next a marking it waits for.
 //
 // The threads share one open-addressing table of identities; the packed
 // markings lie in blocks by identity. Each thread explores its own stack of
@@ -71,10 +72,21 @@ class ParallelExploration {
   ParallelExploration(const ParallelExploration&) = delete;
   ParallelExploration& operator=(const ParallelExploration&) = delete;
 
-  // Explores from the firing's initial marking. TooLarge: a count would
-  // need more than 31 bits, there are more than 2^32 - 2 markings, or the
-  // net has more than 65536 transitions.
+  // Explores from the firing's initial marking, once per object. TooLarge:
+  // a count would need more than 31 bits, there are more than 2^32 - 2
+  // markings, or the net has more than 65536 transitions.
   Result Run(const FiringContext& firing, const ExplorationSettings& settings);
+
+  // For a thread that follows the lists while Run goes on. AwaitStart waits
+  // until the initial marking is stored (false: the exploration ended
+  // without it); AwaitList waits until the marking is explored and gives its
+  // list (nullptr: the exploration ended without it); a marking not yet
+  // explored is explored next, from its parent's list and the transition
+  // that leads to it (parent nullptr for the initial marking). The lists
+  // never move.
+  bool AwaitStart() const;
+  void AwaitEnd() const;  // until the exploration ended
+  const uint32_t* AwaitList(uint32_t id, const uint32_t* parent, uint32_t via) const;
 
   // The identity of the initial marking.
   uint32_t Initial() const;
@@ -92,6 +104,13 @@ class ParallelExploration {
   // One past the largest identity given.
   uint32_t IdentityBound() const;
   uint32_t MarkingCount() const;
+  // Over the explored markings, once Run has returned: the largest count of
+  // each place, and the number of successors.
+  struct Totals {
+    std::vector<uint32_t> largest;
+    uint64_t arcs = 0;
+  };
+  Totals TotalsOf() const;
   // Frees the table that found the markings: the lists and the markings by
   // identity stay. No more exploration is possible.
   void ReleaseTable();

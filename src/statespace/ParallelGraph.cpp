@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "firing/StepRule.h"
@@ -32,14 +33,18 @@ constexpr uint32_t WideNet = 16;
 using Successors = ParallelExploration::Successors;
 
 // The identities in the order of their StateNumbers, each with its
-// successor list, written by the numbering while the store is filled from
-// it: the entries Await tells of are valid.
+// successor list, written by the numbering while the exploration goes on and
+// the store is filled from it: the entries Await tells of are valid. The
+// entries lie in blocks, which never move.
 class NumberedOrder {
  public:
-  explicit NumberedOrder(uint32_t capacity) : entries_(capacity) {}
+  NumberedOrder() : blocks_(std::size_t{1} << (32 - BlockShift)) {}
   void Append(uint32_t id, const uint32_t* list) {
     arcs_ += list[0];
-    entries_[count_++] = {id, arcs_, list};
+    std::unique_ptr<Entry[]>& block = blocks_[count_ >> BlockShift];
+    if (!block) block = std::make_unique_for_overwrite<Entry[]>(BlockEntries);
+    block[count_ & (BlockEntries - 1)] = {id, arcs_, list};
+    ++count_;
     if ((count_ & (Batch - 1)) == 0) published_.store(count_, std::memory_order_release);
   }
   void Finish() {
@@ -48,11 +53,11 @@ class NumberedOrder {
   }
   uint32_t Count() const { return count_; }  // the numbering's own view
   // State n + 1: its identity, its list (head first) and its successors.
-  uint32_t Id(uint32_t n) const { return entries_[n].id; }
-  const uint32_t* List(uint32_t n) const { return entries_[n].list; }
-  Successors SuccessorsOf(uint32_t n) const { return Successors(entries_[n].list); }
+  uint32_t Id(uint32_t n) const { return At(n).id; }
+  const uint32_t* List(uint32_t n) const { return At(n).list; }
+  Successors SuccessorsOf(uint32_t n) const { return Successors(At(n).list); }
   // The arcs of states 1 .. n + 1 (modulo 2^32).
-  uint32_t ArcsThrough(uint32_t n) const { return entries_[n].arcsThrough; }
+  uint32_t ArcsThrough(uint32_t n) const { return At(n).arcsThrough; }
   // The entries published, once more than k are or the numbering ended.
   // Those who wait long sleep rather than yield.
   uint32_t Await(uint32_t k, bool sleep = false) const {
@@ -69,12 +74,15 @@ class NumberedOrder {
 
  private:
   static constexpr uint32_t Batch = 64;
+  static constexpr uint32_t BlockShift = 16;
+  static constexpr uint32_t BlockEntries = 1u << BlockShift;
   struct Entry {
     uint32_t id;
     uint32_t arcsThrough;
     const uint32_t* list;
   };
-  std::vector<Entry> entries_;
+  const Entry& At(uint32_t n) const { return blocks_[n >> BlockShift][n & (BlockEntries - 1)]; }
+  std::vector<std::unique_ptr<Entry[]>> blocks_;
   uint32_t count_ = 0;
   uint32_t arcs_ = 0;
   std::atomic<uint32_t> published_{0};
@@ -82,10 +90,11 @@ class NumberedOrder {
 };
 
 // The depth-first order of the sequential search over the explored
-// successors: which marking becomes state 1, 2, 3, ... Every state reached
-// is numbered, up to a marking that is not explored (after an interrupted
-// exploration). The lists are only read: the filling of the store reads
-// them at the same time.
+// successors: which marking becomes state 1, 2, 3, ... It follows the
+// exploration as it goes, waiting where a marking is not explored yet.
+// Every state reached is numbered, up to a marking that the exploration
+// ended without (an interrupted exploration). The lists are only read: the
+// filling of the store reads them at the same time.
 class DepthFirstNumbering {
  public:
   DepthFirstNumbering(const ParallelExploration& explored, NumberedOrder& order)
@@ -93,11 +102,15 @@ class DepthFirstNumbering {
 
   // False when the numbering stopped at a marking that is not explored.
   bool Run() {
-    seen_.assign(explored_.IdentityBound() / 64 + 1, 0);
-    const uint32_t initial = explored_.Initial();
-    Push(Number(initial, explored_.ListOf(initial)));
+    const uint32_t* first = nullptr;
+    if (explored_.AwaitStart()) first = explored_.AwaitList(explored_.Initial(), nullptr, 0);
+    if (!first) {
+      order_.Finish();
+      return false;
+    }
+    Push(Number(explored_.Initial(), first));
     bool whole = true;
-    while (!stack_.empty()) {
+    while (!stack_.empty() && !abandoned_.load(std::memory_order_relaxed)) {
       Entry& top = stack_.back();
       uint32_t k = top.next;
       while (k < top.count && Seen(top.targets[k])) ++k;
@@ -108,6 +121,7 @@ class DepthFirstNumbering {
       top.next = k + 1;
       const uint32_t target = top.targets[k];
       const uint32_t* list = explored_.ListOf(target);
+      if (!list) list = Await(top, k);
       if (!list) {
         whole = false;
         --top.next;
@@ -118,6 +132,8 @@ class DepthFirstNumbering {
     order_.Finish();
     return whole;
   }
+  // Ends the numbering early: its order is not needed.
+  void Abandon() { abandoned_.store(true, std::memory_order_relaxed); }
   // After a numbering that stopped: each state whose arcs were not all
   // followed, with the first arc not followed (as a position in its list).
   template <typename Visit>
@@ -133,9 +149,34 @@ class DepthFirstNumbering {
     StateNumber state;
   };
 
+  // The numbering waits for the k-th target of the top state. It has the
+  // threads explore it next, as long as it waits on few of the states it
+  // numbers; where the threads explore far from the depth-first order, that
+  // only draws them away from their own markings, and the numbering waits
+  // for the end of the exploration instead.
+  static constexpr uint32_t RunLength = 16384;
+  static constexpr uint32_t FirstJudgedRun = 2;
+  const uint32_t* Await(const Entry& top, uint32_t k) {
+    const uint32_t target = top.targets[k];
+    if (order_.Count() >= runEnd_) {
+      if (runEnd_ >= FirstJudgedRun * RunLength && runWaits_ > RunLength / 8 * 3) chasing_ = false;
+      runEnd_ = (order_.Count() / RunLength + 1) * RunLength;
+      runWaits_ = 0;
+    }
+    ++runWaits_;
+    if (chasing_) {
+      const uint32_t* list = top.targets - 1;
+      return explored_.AwaitList(target, list, Successors(list).Transition(k));
+    }
+    explored_.AwaitEnd();
+    return explored_.ListOf(target);
+  }
+
   StateNumber Number(uint32_t id, const uint32_t* list) {
     order_.Append(id, list);
-    seen_[id >> 6] |= uint64_t{1} << (id & 63);
+    std::unique_ptr<uint64_t[]>& bits = seen_[id >> SeenShift];
+    if (!bits) bits = std::make_unique<uint64_t[]>(SeenWords);
+    bits[(id & (SeenIds - 1)) >> 6] |= uint64_t{1} << (id & 63);
     return order_.Count();
   }
   void Push(StateNumber s) {
@@ -146,13 +187,74 @@ class DepthFirstNumbering {
       if (!Seen(list[k])) explored_.PrefetchList(list[k]);
   }
 
-  bool Seen(uint32_t id) const { return (seen_[id >> 6] >> (id & 63)) & 1; }
+  bool Seen(uint32_t id) const {
+    const uint64_t* bits = seen_[id >> SeenShift].get();
+    return bits && ((bits[(id & (SeenIds - 1)) >> 6] >> (id & 63)) & 1);
+  }
   // One bit per identity: numbered already. A bit set is small enough to
-  // stay in the cache, where the numbers by identity would not.
-  std::vector<uint64_t> seen_;
+  // stay in the cache, where the numbers by identity would not. It lies in
+  // blocks, made as the identities come.
+  static constexpr uint32_t SeenShift = 16;
+  static constexpr uint32_t SeenIds = 1u << SeenShift;
+  static constexpr uint32_t SeenWords = SeenIds / 64;
+  std::vector<std::unique_ptr<uint64_t[]>> seen_ =
+      std::vector<std::unique_ptr<uint64_t[]>>(std::size_t{1} << (32 - SeenShift));
   const ParallelExploration& explored_;
   NumberedOrder& order_;
   std::vector<Entry> stack_;
+  // the waits of the numbering in its present run of states
+  uint32_t runEnd_ = RunLength;
+  uint32_t runWaits_ = 0;
+  bool chasing_ = true;
+  std::atomic<bool> abandoned_{false};
+};
+
+// The numbering on a thread of its own, from the start of the exploration
+// on. Should no thread be had, it runs when it is first needed.
+class NumberingThread {
+ public:
+  NumberingThread(DepthFirstNumbering& numbering, NumberedOrder& order)
+      : numbering_(numbering), order_(order) {
+    try {
+      thread_ = std::thread([this] { Number(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~NumberingThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+  NumberingThread(const NumberingThread&) = delete;
+  NumberingThread& operator=(const NumberingThread&) = delete;
+
+  // The numbering goes on or is done.
+  void Ensure() {
+    if (!thread_.joinable() && !done_) Number();
+  }
+  // Waits for its end: whether it numbered every state reached. Throws
+  // bad_alloc when it ran out of memory.
+  bool Join() {
+    Ensure();
+    if (thread_.joinable()) thread_.join();
+    if (!numbered_) throw std::bad_alloc();
+    return whole_;
+  }
+
+ private:
+  void Number() {
+    try {
+      whole_ = numbering_.Run();
+    } catch (const std::bad_alloc&) {
+      numbered_ = false;
+      order_.Finish();
+    }
+    done_ = true;
+  }
+  DepthFirstNumbering& numbering_;
+  NumberedOrder& order_;
+  std::thread thread_;
+  bool whole_ = false;
+  bool numbered_ = true;
+  bool done_ = false;
 };
 
 // The StateNumbers by identity (0 for a marking not numbered), from the
@@ -336,31 +438,6 @@ void ForEachExploredMarking(const ParallelExploration& explored, std::size_t pla
   });
 }
 
-// The largest count of each place over the explored markings, and the
-// number of their successors, worked out on several threads.
-struct ExploredTotals {
-  std::vector<uint32_t> capacities;
-  uint64_t arcs = 0;
-};
-ExploredTotals TotalsOf(const ParallelExploration& explored, std::size_t places, unsigned threads) {
-  const unsigned parts = PartsFor(explored.IdentityBound(), threads, 16384);
-  std::vector<std::vector<uint32_t>> largest(parts, std::vector<uint32_t>(places, 0));
-  std::vector<uint64_t> arcs(parts, 0);
-  ForEachExploredMarking(explored, places, parts,
-                         [&](unsigned part, const uint32_t* list, std::span<const uint32_t> m) {
-                           arcs[part] += list[0];
-                           std::vector<uint32_t>& top = largest[part];
-                           for (std::size_t i = 0; i < places; ++i) top[i] = std::max(top[i], m[i]);
-                         });
-  ExploredTotals totals{std::move(largest[0]), arcs[0]};
-  for (unsigned part = 1; part < parts; ++part) {
-    totals.arcs += arcs[part];
-    for (std::size_t i = 0; i < places; ++i)
-      totals.capacities[i] = std::max(totals.capacities[i], largest[part][i]);
-  }
-  return totals;
-}
-
 // The explored markings tallied into the parts of the store's marking
 // table, on several threads.
 std::vector<uint32_t> TallyOf(const ParallelExploration& explored, const GraphStore& store,
@@ -507,47 +584,31 @@ std::unique_ptr<BulkLoad> EnterInBulk(FiringContext& firing, GraphStore& store,
                                       const ParallelExploration& explored,
                                       const NumberedOrder& order, unsigned threads) {
   const uint32_t states = explored.MarkingCount();
-  const ExploredTotals totals = TotalsOf(explored, store.PlaceCount(), threads);
-  if (!store.BulkLoadFits(states, totals.arcs, totals.capacities)) return nullptr;
+  const ParallelExploration::Totals totals = explored.TotalsOf();
+  if (!store.BulkLoadFits(states, totals.arcs, totals.largest)) return nullptr;
   auto bulk = std::make_unique<BulkLoad>(firing, store, explored, order, states);
-  if (store.BeginBulkLoad(states, totals.capacities) &&
+  if (store.BeginBulkLoad(states, totals.largest) &&
       store.SizeBulkTable(TallyOf(explored, store, threads)) && bulk->EnterStates(threads))
     return bulk;
   InitAgain(store);
   return nullptr;
 }
 
-// Numbers, fills and links the graph; the outcome as the sequential search
-// gives it. The numbering runs on a thread of its own; behind it a whole
-// exploration is loaded into the store in bulk on the other threads, and
-// otherwise the store is filled state by state.
+// Fills and links the graph as the numbering goes on; the outcome as the
+// sequential search gives it. Behind the numbering a whole exploration is
+// loaded into the store in bulk on the other threads, and otherwise the store
+// is filled state by state.
 SearchOutcome LayOut(FiringContext& firing, GraphStore& store, ParallelExploration& explored,
-                     bool complete, unsigned threads) {
+                     const DepthFirstNumbering& numbering, const NumberedOrder& order,
+                     NumberingThread& numberer, bool complete, unsigned threads) {
   SearchOutcome out;
-  NumberedOrder order(explored.MarkingCount());
-  DepthFirstNumbering numbering(explored, order);
-  bool whole = false;
-  bool numbered = true;
-  std::thread numberer([&] {
-    try {
-      whole = numbering.Run();
-    } catch (const std::bad_alloc&) {
-      numbered = false;
-      order.Finish();
-    }
-  });
+  numberer.Ensure();
   const unsigned others = std::max(1u, threads - 1);
   std::unique_ptr<BulkLoad> bulk;
   StateNumber stored = 0;
-  try {
-    if (complete) bulk = EnterInBulk(firing, store, explored, order, others);
-    if (!bulk) stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
-  } catch (...) {
-    numberer.join();
-    throw;
-  }
-  numberer.join();
-  if (!numbered) throw std::bad_alloc();
+  if (complete) bulk = EnterInBulk(firing, store, explored, order, others);
+  if (!bulk) stored = StoreFilling(firing, store, explored, order).Run(out.deadCount);
+  const bool whole = numberer.Join();
   const std::vector<StateNumber> number = NumbersByIdentity(explored, order, threads);
   if (bulk && bulk->Finish(number, threads, out.deadCount)) {
     stored = order.Count();
@@ -626,18 +687,26 @@ std::optional<SearchOutcome> BuildGraphInParallel(FiringContext& firing, GraphSt
       interrupted = true;
       return true;
     };
+  // the numbering follows the exploration on a thread of its own
+  NumberedOrder order;
+  DepthFirstNumbering numbering(explored, order);
+  NumberingThread numberer(numbering, order);
   const ParallelExploration::Result result = explored.Run(firing, es);
   // an exploration stopped before the initial marking's successors were
   // known is left to the sequential search
   if (result == ParallelExploration::Result::TooLarge ||
-      result == ParallelExploration::Result::OutOfMemory || !explored.Explored(explored.Initial()))
+      result == ParallelExploration::Result::OutOfMemory ||
+      !explored.Explored(explored.Initial())) {
+    numbering.Abandon();
     return std::nullopt;
+  }
   explored.ReleaseTable();
   SearchOutcome out;
   try {
-    out = LayOut(firing, store, explored, result == ParallelExploration::Result::Complete,
-                 parallel.threads);
+    out = LayOut(firing, store, explored, numbering, order, numberer,
+                 result == ParallelExploration::Result::Complete, parallel.threads);
   } catch (const std::bad_alloc&) {
+    numbering.Abandon();
     store.ReportMemoryExhausted();
     out.memoryExhausted = true;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // The reachability graph of a plain net built with several threads. The
-// markings are explored in parallel (ParallelExploration.h); then one
-// depth-first pass over the stored successors numbers the states, the steps
-// and the arcs exactly as the sequential search (GraphSearch.h) does. Behind
-// it the other threads load the graph store in bulk; where memory is short,
+// markings are explored in parallel (ParallelExploration.h); one depth-first
+// pass over the stored successors, on a thread of its own, follows the
+// exploration and numbers the states, the steps and the arcs exactly as the
+// sequential search (GraphSearch.h) does. Once the exploration is complete,
+// the other threads load the graph store in bulk behind it; where memory is short,
 // one thread fills it state after state with the sequential search's calls,
 // so that memory runs out where the search's does. The graph, its numbers,
 // its arc order and every report are therefore those of the sequential

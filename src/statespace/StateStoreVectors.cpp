@@ -43,54 +43,13 @@ bool MergeChanges(std::vector<EntryChange>& changes) {
 
 namespace {
 
-// Arrays of a huge page or more are mapped on their own, so that their
-// memory goes back to the system when they are freed (a table segment that
-// grows frees its old slots); the smaller ones come from the heap.
-struct FreeWords {
-  std::size_t mapped = 0;  // the bytes mapped, 0 for the heap
-  void operator()(uint64_t* p) const {
-    if (mapped != 0)
-      munmap(p, mapped);
-    else
-      std::free(p);
-  }
-};
-using Words = std::unique_ptr<uint64_t[], FreeWords>;
-
-std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
-  return (bytes + unit - 1) / unit * unit;
-}
-
-// A mapping of the given bytes aligned to a huge page and asked to use huge
-// pages: the table is read at random, and a small page per access costs a
-// page walk each. The last huge page is taken whole when little of it
-// would be left unused. Mapped memory reads as zeros.
-Words MapWords(std::size_t bytes) {
-  std::size_t size = RoundUp(bytes, 4096);
-  if (RoundUp(size, HugePage) - size <= size / 8) size = RoundUp(size, HugePage);
-  void* p =
-      mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = RoundUp(start, HugePage);
-  if (aligned > start) munmap(p, aligned - start);
-  if (const std::size_t tail = start + HugePage - aligned; tail > 0)
-    munmap(reinterpret_cast<void*>(aligned + size), tail);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-  return Words(reinterpret_cast<uint64_t*>(aligned), FreeWords{size});
-}
+using Words = HugeArray<uint64_t>;
 
 // Allocates n words from the budget; nullptr when it is spent.
 Words TakeWords(MemoryBudget* budget, std::size_t n, bool zero) {
   const std::size_t bytes = n * sizeof(uint64_t);
   if (budget && !budget->Take(bytes)) return nullptr;
-  Words words;
-  if (bytes >= HugePage) {
-    words = MapWords(bytes);
-  } else if (void* p = std::aligned_alloc(64, RoundUp(bytes, 64))) {
-    if (zero) std::memset(p, 0, bytes);
-    words = Words(static_cast<uint64_t*>(p));
-  }
+  Words words = TryAllocateHugeArray<uint64_t>(n, zero);
   if (!words && budget) budget->Give(bytes);
   return words;
 }
@@ -394,7 +353,7 @@ struct VectorStore::Impl {
   }
   // Half as many slots again, or, from a huge page on, whole huge pages near
   // that (growing by a quarter at least): such a segment lies in huge pages
-  // alone (see MapWords), and a slot in a small page costs a page walk more.
+  // alone (see MapHugePages), and a slot in a small page costs a page walk more.
   uint64_t NextSize(const Segment& g) const {
     if (g.size == 0) return FirstSize(static_cast<uint32_t>(&g - segments.data()));
     const uint64_t bytes = (uint64_t{g.size} + g.size / 2) * SlotBytes();

@@ -194,6 +194,30 @@ TEST(ParallelGraph, RandomNetsAsSequential) {
   }
 }
 
+// Independent rings of places, a token in each, with two transitions from
+// each place to the next: a graph of length^rings states, large enough for
+// the numbering to catch up with the exploration and to wait for it.
+CompiledNet RingsNet(uint32_t rings, uint32_t length) {
+  CompiledNetBuilder b;
+  for (uint32_t r = 0; r < rings; ++r)
+    for (uint32_t k = 0; k < length; ++k) b.Place(1 + r * length + k, k == 0 ? 1 : 0);
+  uint32_t t = 0;
+  for (uint32_t r = 0; r < rings; ++r) {
+    for (uint32_t k = 0; k < length; ++k) {
+      for (int twin = 0; twin < 2; ++twin) {
+        b.Transition(++t);
+        b.Pre(1 + r * length + k, t);
+        b.Post(t, 1 + r * length + (k + 1) % length);
+      }
+    }
+  }
+  return b.Build();
+}
+
+TEST(ParallelGraph, LargeNetAsSequential) {
+  ExpectParallelAsSequential(RingsNet(5, 10), 4, "5 rings of 10 places");
+}
+
 // Nets at the edges: a dead initial state; no places at all, each
 // transition leading back to the only marking. A net without transitions
 // is not fired at all.
