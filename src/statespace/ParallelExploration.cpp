@@ -27,7 +27,9 @@ namespace {
 
 using Successors = ParallelExploration::Successors;
 
-constexpr uint32_t ChunkShift = 14;  // identities per block of markings
+// identities per block of markings: a block of their list pointers fills a
+// huge page
+constexpr uint32_t ChunkShift = 18;
 constexpr uint32_t ChunkIds = 1u << ChunkShift;
 constexpr uint32_t MaxChunks = 1u << (32 - ChunkShift);
 constexpr uint32_t IdBlock = 256;  // identities a thread takes at once
@@ -169,8 +171,8 @@ struct ParallelExploration::Impl {
   // Blocks of packed markings and of successor list pointers, by identity.
   std::unique_ptr<std::atomic<uint64_t*>[]> wordChunks;
   std::unique_ptr<std::atomic<std::atomic<const uint32_t*>*>[]> listChunks;
-  std::vector<std::unique_ptr<uint64_t[]>> ownedWords;
-  std::vector<std::unique_ptr<std::atomic<const uint32_t*>[]>> ownedLists;
+  std::vector<HugeArray<uint64_t>> ownedWords;
+  std::vector<HugeArray<std::atomic<const uint32_t*>>> ownedLists;
   std::mutex chunkMutex;
 
   // A slot holds the first packed word of its marking and (upper 32 bits of
@@ -215,6 +217,10 @@ struct ParallelExploration::Impl {
   bool Take(std::size_t n) {
     const std::size_t before = bytes.fetch_add(n, std::memory_order_relaxed);
     if (before + n <= settings.memoryLimit) return true;
+    return MemorySpent();
+  }
+  // Stops the exploration for want of memory; false.
+  bool MemorySpent() {
     outOfMemory = true;
     stop = true;
     return false;
@@ -249,9 +255,10 @@ struct ParallelExploration::Impl {
     if (wordChunks[chunk].load(std::memory_order_relaxed)) return true;
     const std::size_t need = std::size_t{ChunkIds} * (8 * layout.words + sizeof(void*));
     if (!Take(need)) return false;
-    auto words = std::make_unique_for_overwrite<uint64_t[]>(std::size_t{ChunkIds} * layout.words);
-    auto lists = std::make_unique<std::atomic<const uint32_t*>[]>(ChunkIds);
-    for (uint32_t i = 0; i < ChunkIds; ++i) lists[i].store(nullptr, std::memory_order_relaxed);
+    // mapped memory reads as zeros: no list is noted yet
+    auto words = TryAllocateHugeArray<uint64_t>(std::size_t{ChunkIds} * layout.words);
+    auto lists = TryAllocateHugeArray<std::atomic<const uint32_t*>>(ChunkIds, true);
+    if (!words || !lists) return MemorySpent();
     listChunks[chunk].store(lists.get(), std::memory_order_release);
     wordChunks[chunk].store(words.get(), std::memory_order_release);
     ownedWords.push_back(std::move(words));
@@ -636,12 +643,16 @@ struct ParallelExploration::Impl {
     }
     Compile(widths);
     // new blocks for the blocks in use, then each stored marking repacked
-    std::vector<std::pair<uint32_t, std::unique_ptr<uint64_t[]>>> repacked;
+    std::vector<std::pair<uint32_t, HugeArray<uint64_t>>> repacked;
     for (uint32_t c = 0; c < MaxChunks && repacked.size() < ownedWords.size(); ++c) {
       if (!wordChunks[c].load()) continue;
       if (!Take(std::size_t{ChunkIds} * 8 * layout.words)) return;
-      repacked.emplace_back(
-          c, std::make_unique_for_overwrite<uint64_t[]>(std::size_t{ChunkIds} * layout.words));
+      repacked.emplace_back(c,
+                            TryAllocateHugeArray<uint64_t>(std::size_t{ChunkIds} * layout.words));
+      if (!repacked.back().second) {
+        MemorySpent();
+        return;
+      }
     }
     std::vector<uint64_t*> to(MaxChunks, nullptr);
     for (auto& [c, words] : repacked) to[c] = words.get();
