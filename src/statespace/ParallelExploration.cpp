@@ -323,6 +323,14 @@ struct ParallelExploration::Impl {
   bool TableFull(std::size_t entries, uint32_t bits) const {
     return entries * 16 > (std::size_t{1} << bits) * FullSixteenths;
   }
+  // A marking of several words is compared with the words it may equal,
+  // which are fetched while the other successors are looked up: those of
+  // the marking in the home slot of the hash, when its tag is the same.
+  void PrefetchStoredWords(uint64_t hash) const {
+    const uint64_t e = table[SlotIndex(hash)].entry.load(std::memory_order_acquire);
+    if (e != 0 && e != Busy && (e >> 32) == (hash >> 32))
+      __builtin_prefetch(WordsOf(static_cast<uint32_t>(e) - 1) + 1);
+  }
   bool SameWords(const uint64_t* a, const uint64_t* b) const {
     for (uint32_t i = 1; i < layout.words; ++i)
       if (a[i] != b[i]) return false;
@@ -483,6 +491,8 @@ struct ParallelExploration::Impl {
       w.hashes[k] = HashWords(&w.words[k * words], words);
       __builtin_prefetch(&table[SlotIndex(w.hashes[k])]);
     }
+    if (words > 1)
+      for (std::size_t k = 0; k < n; ++k) PrefetchStoredWords(w.hashes[k]);
     w.targets.resize(n);
     w.fresh.clear();
     for (std::size_t k = 0; k < n; ++k) {
