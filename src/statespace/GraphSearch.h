@@ -678,8 +678,10 @@ class GraphSearch {
   std::vector<uint32_t> current_, currentClocks_, next_, nextClocks_, aheadClocks_;
   // The successor over arc aheadArc_[k] (0: none) of state aheadState_ (0:
   // none), fired and packed under layout aheadLayout_[k]; arc a goes to
-  // a % Window, its packed words at k times the words of that layout.
-  static constexpr std::size_t Window = 3;
+  // a % Window, its packed words at k times the words of that layout. Six
+  // arcs ahead, the table slots of a few look-ups are on their way at once,
+  // which hides most of a slot's fetch; more are mostly prepared in vain.
+  static constexpr std::size_t Window = 6;
   std::vector<std::vector<uint32_t>> ahead_ = std::vector<std::vector<uint32_t>>(Window);
   std::vector<uint64_t> aheadWords_;
   std::vector<uint64_t> arcWords_;  // the packed successor being followed
