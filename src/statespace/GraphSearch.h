@@ -252,7 +252,7 @@ class GraphSearch {
     ClockNumber c = 0;
     bool isNew = false;
     if (packed) {
-      m = store_.StorePackedMarking(arcWords_.data(), hash, next_, isNew);
+      m = StorePackedSuccessor(arc, hash, isNew);
       if (m == 0) return Exhausted();
     } else if (!StoreVectors(next_, nextClocks_, m, c, &isNew)) {
       return false;
@@ -265,6 +265,20 @@ class GraphSearch {
       }
     }
     return NewState(arc, m, c, packed ? arcWords_.data() : nullptr);
+  }
+
+  // Stores the packed successor over arc of the top state (arcWords_, of
+  // the given hash); a new one is unpacked into next_, or worked out from
+  // the top state's marking when that is at hand.
+  MarkingNumber StorePackedSuccessor(ArcIndex arc, uint64_t hash, bool& isNew) {
+    if constexpr (requires(uint32_t step, std::vector<EntryChange> c) {
+                    source_.StepChanges(step, c);
+                  }) {
+      std::span<const VectorStore::FieldChange> changes;
+      if (currentValid_ && FieldChanges(store_.ArcOf(arc).step, changes))
+        return store_.StorePackedSuccessor(arcWords_.data(), hash, current_, changes, next_, isNew);
+    }
+    return store_.StorePackedMarking(arcWords_.data(), hash, next_, isNew);
   }
 
   // The successor over arc, marking next_ (packed: its packed form, or

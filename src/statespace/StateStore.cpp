@@ -102,16 +102,34 @@ MarkingNumber GraphStore::StoreMarking(std::span<const uint32_t> marking, bool& 
   return n;
 }
 
+MarkingNumber GraphStore::StorePacked(const uint64_t* words, uint64_t hash, bool& isNew) {
+  const MarkingNumber n = markings_.StorePacked(words, hash, isNew);
+  if (n == 0) ReportMemoryExhausted();
+  return n;
+}
+
 MarkingNumber GraphStore::StorePackedMarking(const uint64_t* words, uint64_t hash,
                                              std::span<uint32_t> marking, bool& isNew) {
-  MarkingNumber n = markings_.StorePacked(words, hash, isNew);
-  if (n == 0) {
-    ReportMemoryExhausted();
-    return 0;
-  }
-  if (isNew) {
+  const MarkingNumber n = StorePacked(words, hash, isNew);
+  if (n != 0 && isNew) {
     markings_.Unpack(words, marking);
     RaiseCapacities(marking);
+  }
+  return n;
+}
+
+MarkingNumber GraphStore::StorePackedSuccessor(const uint64_t* words, uint64_t hash,
+                                               std::span<const uint32_t> parent,
+                                               std::span<const VectorStore::FieldChange> changes,
+                                               std::span<uint32_t> marking, bool& isNew) {
+  const MarkingNumber n = StorePacked(words, hash, isNew);
+  if (n != 0 && isNew) {
+    std::copy(parent.begin(), parent.end(), marking.begin());
+    for (const VectorStore::FieldChange& c : changes) {
+      uint32_t& count = marking[c.entry];
+      count = static_cast<uint32_t>(count + c.delta);
+      capacities_[c.entry] = std::max(capacities_[c.entry], count);
+    }
   }
   return n;
 }

@@ -91,6 +91,7 @@ class VectorStore {
     int64_t delta;
     uint32_t word;
     uint32_t shift;
+    uint32_t entry;  // the index of the entry changed
   };
   bool CompileChanges(std::span<const EntryChange> changes, std::vector<FieldChange>& out) const;
   bool ChangeAndPrefetch(const uint64_t* from, std::span<const FieldChange> changes,
@@ -184,6 +185,13 @@ class GraphStore {
   const VectorStore& Markings() const { return markings_; }
   MarkingNumber StorePackedMarking(const uint64_t* words, uint64_t hash,
                                    std::span<uint32_t> marking, bool& isNew);
+  // The same for the successor of a stored marking, parent, by the changes:
+  // a new one is parent with the changes added, and only the changed places
+  // can raise the capacities.
+  MarkingNumber StorePackedSuccessor(const uint64_t* words, uint64_t hash,
+                                     std::span<const uint32_t> parent,
+                                     std::span<const VectorStore::FieldChange> changes,
+                                     std::span<uint32_t> marking, bool& isNew);
   ClockNumber FindClocks(std::span<const uint32_t> clocks) const;
   void LoadMarking(MarkingNumber n, std::span<uint32_t> out) const;
   void LoadClocks(ClockNumber n, std::span<uint32_t> out) const;
@@ -288,6 +296,9 @@ class GraphStore {
   struct Blocks;
   bool CheckStored(MarkingNumber n) const;
   void RaiseCapacities(std::span<const uint32_t> marking);
+  // A packed marking entered; 0, and the exhaustion reported, when memory
+  // is spent.
+  MarkingNumber StorePacked(const uint64_t* words, uint64_t hash, bool& isNew);
   // Marking n in a scratch vector of the store (valid until the next call).
   const std::vector<uint32_t>& Unpacked(MarkingNumber n) const;
 

@@ -517,7 +517,8 @@ bool VectorStore::CompileChanges(std::span<const EntryChange> changes,
     if (c.index >= length_ || l.field[c.index].mask > INT32_MAX) return false;
   for (const EntryChange& c : changes) {
     const PackLayout::Field& f = l.field[c.index];
-    out.push_back({f.mask, static_cast<uint64_t>(c.delta) << f.shift, c.delta, f.word, f.shift});
+    out.push_back(
+        {f.mask, static_cast<uint64_t>(c.delta) << f.shift, c.delta, f.word, f.shift, c.index});
   }
   return true;
 }

@@ -327,7 +327,8 @@ namespace {
 
 // The graph a plain recursive depth-first search with a map of markings
 // builds: (source, transition, target) of every arc, and every marking, in
-// the order of first storage.
+// the order of first storage; the search's store must also know the largest
+// count of every place.
 struct Reference {
   std::vector<Vec> markings;
   std::vector<Vec> arcs;
@@ -368,11 +369,13 @@ void ExpectReferenceGraph(const PlainNet& net, std::size_t places) {
   Build(net, {}, b);
   ASSERT_EQ(b.store.StateCount(), expected.markings.size()) << places;
   EXPECT_EQ(Arcs(b), expected.arcs) << places;
-  Vec m(places);
+  Vec m(places), largest(places, 0);
   for (StateNumber s = 1; s <= b.store.StateCount(); ++s) {
     b.store.LoadState(s, m);
     ASSERT_EQ(m, expected.markings[s - 1]) << places << " state " << s;
+    for (std::size_t p = 0; p < places; ++p) largest[p] = std::max(largest[p], m[p]);
   }
+  EXPECT_EQ(Vec(b.store.Capacities().begin(), b.store.Capacities().end()), largest) << places;
 }
 
 // Tokens of place 1 flow to place 3 and on to place 4; once all of them
