@@ -43,4 +43,15 @@ inline uint64_t MixWord(uint64_t h) {
   return h;
 }
 
+// The hash of a vector packed in the given words. The words are mixed apart,
+// each with its position, so that the mixes of a long vector overlap in the
+// processor instead of waiting for one another.
+inline uint64_t HashPackedWords(const uint64_t* p, std::size_t words) {
+  constexpr uint64_t Seed = 0x9e3779b97f4a7c15ULL;
+  if (words == 1) return MixWord(Seed ^ p[0]);
+  uint64_t h = 0;
+  for (std::size_t i = 0; i < words; ++i) h ^= MixWord(p[i] + (i + 1) * 0xd6e8feb86659fd93ULL);
+  return h;
+}
+
 }  // namespace tirm

@@ -54,12 +54,6 @@ void Pause(unsigned spins) {
     std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
-uint64_t HashWords(const uint64_t* p, std::size_t words) {
-  uint64_t h = 0x9e3779b97f4a7c15ULL;
-  for (std::size_t i = 0; i < words; ++i) h = MixWord(h ^ (p[i] + (i + 1) * 0xd6e8feb86659fd93ULL));
-  return h;
-}
-
 // Fields of the given widths, word after word; no field straddles a word.
 struct FieldLayout {
   std::vector<uint32_t> width, word, shift;
@@ -305,7 +299,7 @@ struct ParallelExploration::Impl {
         if (rehash) {
           const uint32_t id = static_cast<uint32_t>(e) - 1;
           key = WordsOf(id)[0];
-          e = (HashWords(WordsOf(id), layout.words) >> 32 << 32) | (uint64_t{id} + 1);
+          e = (HashPackedWords(WordsOf(id), layout.words) >> 32 << 32) | (uint64_t{id} + 1);
         }
         std::size_t j = static_cast<std::size_t>((e >> 32) >> (32 - bits));
         while (next[j].entry.load(std::memory_order_relaxed) != 0) j = (j + 1) & mask;
@@ -488,7 +482,7 @@ struct ParallelExploration::Impl {
         w.stack.push_back(task);
         return;
       }
-      w.hashes[k] = HashWords(&w.words[k * words], words);
+      w.hashes[k] = HashPackedWords(&w.words[k * words], words);
       __builtin_prefetch(&table[SlotIndex(w.hashes[k])]);
     }
     if (words > 1)
@@ -728,7 +722,8 @@ struct ParallelExploration::Impl {
     std::vector<uint64_t> p(layout.words);
     layout.Pack(net->marking, p.data());
     bool isNew = false;
-    if (!FindOrInsert(*workers[0], p.data(), HashWords(p.data(), layout.words), initial, isNew))
+    if (!FindOrInsert(*workers[0], p.data(), HashPackedWords(p.data(), layout.words), initial,
+                      isNew))
       return false;
     stored = 1;
     pending = 1;

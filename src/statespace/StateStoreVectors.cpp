@@ -249,14 +249,7 @@ struct VectorStore::Impl {
 
   // Each word is mixed with its position on its own, so that the words of a
   // long vector are mixed side by side rather than one after the other.
-  uint64_t Hash(const uint64_t* p) const {
-    constexpr uint64_t Seed = 0x9e3779b97f4a7c15ULL;
-    if (layout.words == 1) return MixWord(Seed ^ p[0]);
-    uint64_t h = 0;
-    for (std::size_t i = 0; i < layout.words; ++i)
-      h ^= MixWord(p[i] + (i + 1) * 0xd6e8feb86659fd93ULL);
-    return h;
-  }
+  uint64_t Hash(const uint64_t* p) const { return HashPackedWords(p, layout.words); }
   // The hash's segment and its position hash (the bits below the segment's).
   static uint32_t SegmentOf(uint64_t h) { return static_cast<uint32_t>(h >> (64 - SegmentBits)); }
   static uint32_t PositionHash(uint64_t h) {
