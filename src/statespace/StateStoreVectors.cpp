@@ -247,8 +247,6 @@ struct VectorStore::Impl {
     return bytes;
   }
 
-  // Each word is mixed with its position on its own, so that the words of a
-  // long vector are mixed side by side rather than one after the other.
   uint64_t Hash(const uint64_t* p) const { return HashPackedWords(p, layout.words); }
   // The hash's segment and its position hash (the bits below the segment's).
   static uint32_t SegmentOf(uint64_t h) { return static_cast<uint32_t>(h >> (64 - SegmentBits)); }
